@@ -1,0 +1,13 @@
+# tarvola_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+#
+# One GoogleTest executable registered with ctest. Tests are listed when ctest runs
+# (PRE_TEST discovery), so a build never executes test binaries.
+function(tarvola_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
