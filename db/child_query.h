@@ -1,0 +1,79 @@
+#pragma once
+// ChildWindow: the ordered, limited child query ("the children of classifica ordered by v, first
+// 300") kept up to date incrementally.
+//
+// Order: by the value of one child (orderBy, a relative path such as "v") of each child: absent
+// first, then false, true, numbers ascending (integers and doubles compared by value), strings in
+// byte order, records last; ties by the child's key in the fixed key order. The window is the first
+// `limit` children in that order.
+//
+// The window keeps the sort value of every child of the queried node (not only those in the
+// window), so that when a child leaves the window the next one can enter without a rescan. An
+// update touching k children costs O(k log n + limit); an update at or above the queried node (a
+// whole new parent) diffs the old and the new parent, skipping the chunks they share.
+//
+// Events: a child enters the window (added) when it is new in the first `limit`, because it was
+// added, its value moved it in, or another child left. A child leaves (removed) when it drops out or
+// is deleted. A child that changes but stays in the window raises no event.
+#include <cstddef>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/node.h"
+#include "db/path.h"
+
+namespace tarvola::db {
+
+class ChildWindow {
+ public:
+  struct Child {
+    std::string key;
+    NodePtr node;
+  };
+  struct Events {
+    std::vector<Child> added;          // in window order
+    std::vector<std::string> removed;  // keys that left the window
+  };
+
+  // path: the queried node (absolute); orderBy: the relative path of the sort value; limit >= 1.
+  ChildWindow(Path path, Path orderBy, size_t limit);
+
+  const Path& path() const { return path_; }
+  const Path& orderBy() const { return orderBy_; }
+  size_t limit() const { return limit_; }
+
+  // Starts from a root: every child in the window is reported as added, in order.
+  Events reset(const NodePtr& root);
+  // Moves to a new root, given the changed paths of the update that produced it (absolute, as
+  // UpdateResult::changed; passing more paths than changed is harmless).
+  Events update(const NodePtr& newRoot, std::span<const Path> changed);
+
+  // The window now, in order.
+  std::vector<Child> window() const;
+
+ private:
+  struct SortValue;  // defined in the .cc; ordered as described above
+  struct Item {
+    // The sort value is kept as a node so that ties and types compare exactly.
+    NodePtr sortNode;
+    std::string key;
+  };
+  struct ItemLess {
+    bool operator()(const Item& a, const Item& b) const;
+  };
+
+  void setChild(const std::string& key, const NodePtr& child);
+  Events diffWindow(std::vector<std::string> before) const;
+
+  Path path_;
+  Path orderBy_;
+  size_t limit_;
+  NodePtr parent_;
+  std::set<Item, ItemLess> order_;
+  std::unordered_map<std::string, NodePtr> sortNodes_;  // key -> its current sort value node
+};
+
+}  // namespace tarvola::db
