@@ -55,7 +55,6 @@ class ChildWindow {
   std::vector<Child> window() const;
 
  private:
-  struct SortValue;  // defined in the .cc; ordered as described above
   struct Item {
     // The sort value is kept as a node so that ties and types compare exactly.
     NodePtr sortNode;
@@ -66,7 +65,8 @@ class ChildWindow {
   };
 
   void setChild(const std::string& key, const NodePtr& child);
-  Events diffWindow(std::vector<std::string> before) const;
+  std::vector<std::string> windowKeys() const;
+  Events diffWindow(const std::vector<std::string>& before) const;
 
   Path path_;
   Path orderBy_;

@@ -23,6 +23,7 @@ using Path = std::vector<std::string>;
 // '.'"). A key is non-empty valid UTF-8 without '.', '#', '$', '[', ']', '/' or control characters
 // (U+0000..U+001F, U+007F), and at most 768 bytes long.
 std::string keyError(std::string_view key);
+bool isValidUtf8(std::string_view text);
 inline bool isValidKey(std::string_view key) { return keyError(key).empty(); }
 
 // Parses the text form of a path. On failure returns nothing and, when error is given, stores a

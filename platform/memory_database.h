@@ -23,7 +23,7 @@ class MemoryConnection;
 class MemoryDatabase {
  public:
   MemoryDatabase();
-  ~MemoryDatabase();  // connections may outlive it; they then behave as lost for good
+  ~MemoryDatabase();  // connections may outlive it: they keep the shared tree alive
   MemoryDatabase(const MemoryDatabase&) = delete;
   MemoryDatabase& operator=(const MemoryDatabase&) = delete;
 

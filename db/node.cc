@@ -1,0 +1,186 @@
+#include "db/node.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tarvola::db {
+
+NodePtr Node::makeString(std::string value) { return std::make_shared<const Node>(Value(std::move(value))); }
+NodePtr Node::makeInt(int64_t value) { return std::make_shared<const Node>(Value(value)); }
+NodePtr Node::makeDouble(double value) { return std::make_shared<const Node>(Value(value)); }
+NodePtr Node::makeBool(bool value) { return std::make_shared<const Node>(Value(value)); }
+NodePtr Node::makeRecord(ChildMap children) {
+  if (children.empty()) return nullptr;
+  return std::make_shared<const Node>(Value(std::move(children)));
+}
+
+const ChildMap& Node::children() const {
+  static const ChildMap kEmpty;
+  const ChildMap* map = std::get_if<ChildMap>(&value_);
+  return map ? *map : kEmpty;
+}
+
+NodePtr Node::child(std::string_view key) const {
+  const ChildMap* map = std::get_if<ChildMap>(&value_);
+  return map ? map->find(key) : nullptr;
+}
+
+NodePtr nodeAt(const NodePtr& node, const Path& path, size_t from) {
+  NodePtr n = node;
+  for (size_t i = from; i < path.size() && n; ++i) n = n->child(path[i]);
+  return n;
+}
+
+bool deepEqual(const NodePtr& a, const NodePtr& b) {
+  if (a == b) return true;
+  if (!a || !b || a->type() != b->type()) return false;
+  switch (a->type()) {
+    case Node::Type::String: return a->stringValue() == b->stringValue();
+    case Node::Type::Int: return a->intValue() == b->intValue();
+    case Node::Type::Double: return a->doubleValue() == b->doubleValue();
+    case Node::Type::Bool: return a->boolValue() == b->boolValue();
+    case Node::Type::Record: break;
+  }
+  const ChildMap& ma = a->children();
+  const ChildMap& mb = b->children();
+  if (ma.size() != mb.size()) return false;
+  if (ma.id() == mb.id()) return true;
+  auto ia = ma.begin(), ib = mb.begin();
+  while (ia != ma.end()) {
+    // Two versions of one map share untouched chunks; skip them whole.
+    if (ia.chunkId() == ib.chunkId() && ia.indexInChunk() == 0 && ib.indexInChunk() == 0) {
+      ia.skipChunk();
+      ib.skipChunk();
+      continue;
+    }
+    if (ia->key != ib->key || !deepEqual(ia->node, ib->node)) return false;
+    ++ia;
+    ++ib;
+  }
+  return true;
+}
+
+namespace {
+
+struct Converter {
+  size_t maxDepth;
+  std::string* error;
+
+  bool fail(std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  }
+
+  bool convert(const nlohmann::json& v, size_t depth, NodePtr* out) {
+    using T = nlohmann::json::value_t;
+    switch (v.type()) {
+      case T::null:
+      case T::discarded:
+        *out = nullptr;
+        return true;
+      case T::boolean: *out = Node::makeBool(v.get<bool>()); return true;
+      case T::number_integer: *out = Node::makeInt(v.get<int64_t>()); return true;
+      case T::number_unsigned: {
+        uint64_t u = v.get<uint64_t>();
+        if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+          *out = Node::makeInt(static_cast<int64_t>(u));
+        else
+          *out = Node::makeDouble(static_cast<double>(u));
+        return true;
+      }
+      case T::number_float: {
+        double d = v.get<double>();
+        if (!std::isfinite(d)) return fail("value is not a finite number");
+        *out = Node::makeDouble(d);
+        return true;
+      }
+      case T::string: {
+        const auto& s = v.get_ref<const std::string&>();
+        if (!isValidUtf8(s)) return fail("string value is not valid UTF-8");
+        *out = Node::makeString(s);
+        return true;
+      }
+      case T::binary: return fail("binary values are not stored");
+      case T::array:
+      case T::object: break;
+    }
+    if (v.empty()) {
+      *out = nullptr;
+      return true;
+    }
+    if (depth + 1 > maxDepth) return fail("value is deeper than 32 levels");
+    std::vector<ChildMap::Entry> entries;
+    entries.reserve(v.size());
+    if (v.is_array()) {
+      size_t i = 0;
+      for (const auto& item : v) {
+        NodePtr child;
+        if (!convert(item, depth + 1, &child)) return false;
+        if (child) entries.push_back({std::to_string(i), std::move(child)});
+        ++i;
+      }
+      // Integer keys 0..n-1 are already in the fixed order.
+    } else {
+      for (const auto& [key, item] : v.items()) {
+        std::string why = keyError(key);
+        if (!why.empty()) return fail(why + " (\"" + (isValidUtf8(key) ? key : std::string("?")) + "\")");
+        NodePtr child;
+        if (!convert(item, depth + 1, &child)) return false;
+        if (child) entries.push_back({key, std::move(child)});
+      }
+      // JSON objects iterate in byte order; the fixed order puts integer keys first.
+      std::sort(entries.begin(), entries.end(),
+                [](const ChildMap::Entry& a, const ChildMap::Entry& b) { return compareKeys(a.key, b.key) < 0; });
+    }
+    *out = Node::makeRecord(ChildMap::fromSorted(std::move(entries)));
+    return true;
+  }
+};
+
+}  // namespace
+
+bool nodeFromJson(const nlohmann::json& value, size_t maxDepth, NodePtr* out, std::string* error) {
+  Converter c{maxDepth, error};
+  NodePtr node;
+  if (!c.convert(value, 0, &node)) return false;
+  *out = std::move(node);
+  return true;
+}
+
+nlohmann::json nodeToJson(const NodePtr& node) {
+  if (!node) return nullptr;
+  switch (node->type()) {
+    case Node::Type::String: return node->stringValue();
+    case Node::Type::Int: return node->intValue();
+    case Node::Type::Double: return node->doubleValue();
+    case Node::Type::Bool: return node->boolValue();
+    case Node::Type::Record: break;
+  }
+  const ChildMap& children = node->children();
+  // Keys exactly "0".."n-1": integer keys sort first by value, so check them in order.
+  bool isArray = true;
+  size_t i = 0;
+  for (const auto& e : children) {
+    if (e.key != std::to_string(i++)) {
+      isArray = false;
+      break;
+    }
+  }
+  if (isArray) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : children) out.push_back(nodeToJson(e.node));
+    return out;
+  }
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& e : children) out[e.key] = nodeToJson(e.node);
+  return out;
+}
+
+size_t nodeDepth(const NodePtr& node) {
+  if (!node || !node->isRecord()) return 0;
+  size_t deepest = 0;
+  for (const auto& e : node->children()) deepest = std::max(deepest, nodeDepth(e.node));
+  return deepest + 1;
+}
+
+}  // namespace tarvola::db

@@ -1,0 +1,105 @@
+#include "db/update.h"
+
+#include <algorithm>
+#include <span>
+
+namespace tarvola::db {
+namespace {
+
+bool fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+bool addWrite(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error) {
+  if (path.size() > kMaxDepth) return fail(error, "path \"" + joinPath(path) + "\" is deeper than 32 levels");
+  NodePtr node;
+  std::string why;
+  if (!nodeFromJson(value, kMaxDepth - path.size(), &node, &why))
+    return fail(error, "value at \"" + joinPath(path) + "\": " + why);
+  out->push_back(Write{path, std::move(node)});
+  return true;
+}
+
+bool sortAndCheck(WriteBatch* batch, std::string* error) {
+  std::sort(batch->begin(), batch->end(),
+            [](const Write& a, const Write& b) { return comparePaths(a.path, b.path) < 0; });
+  // After sorting, a path that contains another comes right after it (or after a sibling below it).
+  for (size_t i = 1; i < batch->size(); ++i) {
+    if (isPrefix((*batch)[i - 1].path, (*batch)[i].path))
+      return fail(error, "paths \"" + joinPath((*batch)[i - 1].path) + "\" and \"" + joinPath((*batch)[i].path) +
+                             "\" overlap in one update");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, nlohmann::json>>& values,
+                    WriteBatch* out, std::string* error) {
+  if (values.empty()) return fail(error, "update without paths");
+  WriteBatch batch;
+  batch.reserve(values.size());
+  for (const auto& [rel, value] : values) {
+    std::string why;
+    std::optional<Path> relPath = parsePath(rel, &why, /*allowEmpty=*/true);
+    if (!relPath) return fail(error, why);
+    Path path = base;
+    path.insert(path.end(), relPath->begin(), relPath->end());
+    if (!addWrite(path, value, &batch, error)) return false;
+  }
+  if (!sortAndCheck(&batch, error)) return false;
+  *out = std::move(batch);
+  return true;
+}
+
+bool makeWriteBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error) {
+  WriteBatch batch;
+  if (!addWrite(path, value, &batch, error)) return false;
+  *out = std::move(batch);
+  return true;
+}
+
+namespace {
+
+// Applies writes (sorted, all at or below depth, sharing path[0..depth)) to node.
+NodePtr applyAt(const NodePtr& node, std::span<const Write> writes, size_t depth, std::vector<Path>* changed) {
+  if (writes.size() == 1 && writes[0].path.size() == depth) {
+    if (deepEqual(node, writes[0].node)) return node;
+    changed->push_back(writes[0].path);
+    return writes[0].node;
+  }
+  // Every write lies strictly below this node: rebuild its children, group by group.
+  ChildMap children = node && node->isRecord() ? node->children() : ChildMap();
+  bool any = false;
+  size_t i = 0;
+  while (i < writes.size()) {
+    const std::string& key = writes[i].path[depth];
+    size_t j = i + 1;
+    while (j < writes.size() && writes[j].path[depth] == key) ++j;
+    NodePtr oldChild = children.find(key);
+    NodePtr newChild = applyAt(oldChild, writes.subspan(i, j - i), depth + 1, changed);
+    if (newChild != oldChild) {
+      children = newChild ? children.set(key, std::move(newChild)) : children.erase(key);
+      any = true;
+    }
+    i = j;
+  }
+  if (!any) return node;
+  // A leaf written below turns into a record: the leaf itself is gone.
+  return Node::makeRecord(std::move(children));
+}
+
+}  // namespace
+
+UpdateResult applyUpdate(const NodePtr& root, const WriteBatch& batch) {
+  UpdateResult result;
+  if (batch.empty()) {
+    result.root = root;
+    return result;
+  }
+  result.root = applyAt(root, batch, 0, &result.changed);
+  return result;
+}
+
+}  // namespace tarvola::db

@@ -1,0 +1,5 @@
+# The client-side database: the Database interface and its in-memory implementation.
+add_library(tarvola_database
+  ${CMAKE_CURRENT_LIST_DIR}/memory_database.cc
+)
+target_link_libraries(tarvola_database PUBLIC tarvola_db tarvola_platform_core)

@@ -1,0 +1,579 @@
+#include "platform/memory_database.h"
+
+#include <algorithm>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "db/child_query.h"
+#include "db/subscription_index.h"
+#include "db/update.h"
+
+// How the in-process service works.
+//
+// The service side (State) holds the shared root and one SubscriptionIndex of every connection's
+// subscriptions. A write applies to the root with applyUpdate(); the index names the subscriptions
+// it may affect; each connection owning one (and the writer, for its acknowledgement) gets an Event
+// carrying the new root and the changed paths. Roots are immutable, so an event costs a pointer.
+//
+// The client side (Impl) is what a real client library does: serverView is the root as last
+// received; pending holds its own writes not yet acknowledged, applied in order on top of serverView
+// to give localView, which is what its subscriptions and reads see. A write updates localView at
+// once (own writes show at once, also offline) and is sent when connected; its acknowledgement
+// removes it from pending. Each subscription remembers the node it delivered last and is delivered
+// again only when the node at its path differs in value, so a write that comes back from the
+// service raises no second event.
+//
+// Everything that reaches the app goes through one FIFO per connection (deliveries_), drained by a
+// task posted into its loop, so deliveries run in the order they were decided and never inside the
+// call that caused them. Events from the service go through a second FIFO (inbox_) with due times,
+// which models the delivery delay without letting an event overtake an earlier one.
+
+namespace tarvola {
+
+using db::NodePtr;
+using db::Path;
+using db::WriteBatch;
+
+namespace {
+
+struct Event {
+  NodePtr root;
+  std::shared_ptr<const std::vector<Path>> changed;
+  uint64_t ack = 0;  // the writer's sequence number acknowledged by this event
+  std::optional<bool> created;
+  bool checkAll = false;                 // resynchronisation: compare every subscription
+  std::vector<uint64_t> initial;         // subscriptions whose first value this event carries
+  std::vector<std::pair<Path, Database::ValueHandler>> gets;  // reads answered by this event
+};
+
+}  // namespace
+
+struct MemoryDatabase::State {
+  NodePtr root;
+  db::SubscriptionIndex index;  // every connection's subscriptions, by global id
+  std::unordered_map<uint64_t, std::pair<MemoryConnection::Impl*, uint64_t>> owners;
+  uint64_t nextGlobalId = 1;
+  std::vector<MemoryConnection::Impl*> connections;
+
+  // Applies a batch from writer (null: the service itself) and sends the events. For a create,
+  // nothing is written when the path holds a value. Returns whether the batch was applied.
+  bool apply(const WriteBatch& batch, MemoryConnection::Impl* writer, uint64_t seq, bool create);
+};
+
+struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
+  struct Sub {
+    Path path;
+    uint64_t globalId = 0;
+    ValueHandler onValue;
+    ChildHandler onChild;
+    std::unique_ptr<db::ChildWindow> window;  // queries only
+    bool live = false;                         // first value delivered
+    NodePtr last;                              // value subscriptions: node last delivered
+  };
+  struct PendingWrite {
+    uint64_t seq = 0;
+    WriteBatch batch;
+    bool sent = false;
+    bool create = false;
+    ResultHandler done;  // create only
+  };
+
+  Impl(std::shared_ptr<MemoryDatabase::State> s, EventLoop& l) : state(std::move(s)), loop(l) {}
+
+  std::shared_ptr<MemoryDatabase::State> state;
+  EventLoop& loop;
+  bool closed = false;
+  bool connected = true;
+  bool signedIn = false;
+  int64_t delayMs = 0;
+  int64_t lastDueMs = 0;
+  ConsoleSink console;
+  ResultHandler networkHandler;
+
+  NodePtr serverView;
+  NodePtr localView;
+  std::deque<PendingWrite> pending;
+  uint64_t nextSeq = 1;
+
+  std::map<uint64_t, Sub> subs;
+  db::SubscriptionIndex localIndex;
+  uint64_t nextSubId = 1;
+  std::vector<std::pair<Path, ValueHandler>> waitingGets;  // reads made while lost, not cached
+
+  std::map<std::string, WriteBatch> onDisconnect;  // path text -> write, performed in path order
+  std::vector<std::string> onDisconnectOrder;      // registration order
+
+  std::deque<std::pair<int64_t, Event>> inbox;
+  std::deque<std::function<void()>> deliveries;
+  bool drainPosted = false;
+
+  // --- to the app ------------------------------------------------------------------------------
+
+  void enqueue(std::function<void()> fn) {
+    deliveries.push_back(std::move(fn));
+    if (drainPosted) return;
+    drainPosted = true;
+    std::weak_ptr<Impl> weak = weak_from_this();
+    loop.post([weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->drainPosted = false;
+      while (!self->deliveries.empty() && !self->closed) {
+        auto fn = std::move(self->deliveries.front());
+        self->deliveries.pop_front();
+        fn();
+      }
+    });
+  }
+
+  void log(const std::string& line) {
+    if (console) console(line);
+    else std::cerr << line << '\n';
+  }
+
+  void deliverValue(uint64_t id, Sub& sub) {
+    NodePtr n = db::nodeAt(localView, sub.path);
+    sub.live = true;
+    sub.last = n;
+    std::weak_ptr<Impl> weak = weak_from_this();
+    enqueue([weak, id, snap = Snapshot(sub.path.back(), std::move(n))] {
+      auto self = weak.lock();
+      if (!self) return;
+      auto it = self->subs.find(id);
+      if (it != self->subs.end()) it->second.onValue(snap);
+    });
+  }
+
+  void deliverChildren(uint64_t id, const db::ChildWindow::Events& events) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    for (const auto& child : events.added) {
+      enqueue([weak, id, snap = Snapshot(child.key, child.node)] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto it = self->subs.find(id);
+        if (it != self->subs.end()) it->second.onChild(snap);
+      });
+    }
+  }
+
+  // Delivers to every live subscription whose value changed in localView; paths are the
+  // candidates (checkAll: every subscription).
+  void notify(std::span<const Path> paths, bool checkAll) {
+    std::vector<uint64_t> ids;
+    if (checkAll) {
+      for (const auto& [id, sub] : subs) ids.push_back(id);
+    } else {
+      ids = localIndex.affected(paths);
+    }
+    static const std::vector<Path> kRoot{Path{}};
+    for (uint64_t id : ids) {
+      auto it = subs.find(id);
+      if (it == subs.end() || !it->second.live) continue;
+      Sub& sub = it->second;
+      if (sub.window) {
+        deliverChildren(id, sub.window->update(localView, checkAll ? std::span<const Path>(kRoot) : paths));
+      } else if (!db::deepEqual(db::nodeAt(localView, sub.path), sub.last)) {
+        deliverValue(id, sub);
+      }
+    }
+  }
+
+  void startSub(uint64_t id, Sub& sub) {
+    if (sub.window) {
+      sub.live = true;
+      deliverChildren(id, sub.window->reset(localView));
+    } else {
+      deliverValue(id, sub);
+    }
+  }
+
+  // True when a live value subscription at or above path keeps its value here.
+  bool cacheCovers(const Path& path) const {
+    for (const auto& [id, sub] : subs)
+      if (sub.live && !sub.window && db::isPrefix(sub.path, path)) return true;
+    return false;
+  }
+
+  // --- writes ----------------------------------------------------------------------------------
+
+  void write(WriteBatch batch) {
+    if (closed) return;
+    PendingWrite w;
+    w.seq = nextSeq++;
+    w.batch = std::move(batch);
+    db::UpdateResult r = db::applyUpdate(localView, w.batch);
+    localView = r.root;
+    notify(r.changed, false);
+    pending.push_back(std::move(w));
+    if (connected) sendPending();
+  }
+
+  void sendPending() {
+    // Copies, since apply() may deliver to this very connection (its acknowledgement).
+    for (auto& w : pending) {
+      if (w.sent) continue;
+      w.sent = true;
+      state->apply(w.batch, this, w.seq, w.create);
+    }
+  }
+
+  // --- from the service ------------------------------------------------------------------------
+
+  void receive(Event ev) {
+    int64_t now = loop.uptimeMs();
+    int64_t due = std::max(now + delayMs, lastDueMs);
+    lastDueMs = due;
+    inbox.emplace_back(due, std::move(ev));
+    std::weak_ptr<Impl> weak = weak_from_this();
+    auto pump = [weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      while (!self->inbox.empty() && self->inbox.front().first <= self->loop.uptimeMs() && !self->closed) {
+        Event e = std::move(self->inbox.front().second);
+        self->inbox.pop_front();
+        self->process(std::move(e));
+      }
+    };
+    if (due <= now) loop.post(pump);
+    else loop.after(due - now, pump);
+  }
+
+  void process(Event ev) {
+    serverView = ev.root;
+    std::vector<Path> extra;  // pending writes whose layering may have moved
+    if (ev.ack) {
+      while (!pending.empty() && pending.front().seq <= ev.ack) {
+        PendingWrite& w = pending.front();
+        if (w.create) {
+          bool created = ev.created.value_or(false);
+          enqueue([done = std::move(w.done), created] { if (done) done(created); });
+        } else {
+          for (const auto& x : w.batch) extra.push_back(x.path);
+        }
+        pending.pop_front();
+      }
+    }
+    NodePtr local = serverView;
+    for (const auto& w : pending) {
+      if (w.create) continue;
+      local = db::applyUpdate(local, w.batch).root;
+      for (const auto& x : w.batch) extra.push_back(x.path);
+    }
+    localView = local;
+    if (extra.empty()) {
+      notify(*ev.changed, ev.checkAll);
+    } else {
+      extra.insert(extra.end(), ev.changed->begin(), ev.changed->end());
+      notify(extra, ev.checkAll);
+    }
+    for (uint64_t id : ev.initial) {
+      auto it = subs.find(id);
+      if (it != subs.end() && !it->second.live) startSub(id, it->second);
+    }
+    for (auto& [path, done] : ev.gets) {
+      enqueue([done = std::move(done), snap = Snapshot(path.back(), db::nodeAt(localView, path))] { done(snap); });
+    }
+  }
+
+  Event snapshotEvent() const {
+    Event ev;
+    ev.root = state->root;
+    ev.changed = std::make_shared<const std::vector<Path>>();
+    return ev;
+  }
+
+  // --- connection ------------------------------------------------------------------------------
+
+  void fireOnDisconnect() {
+    for (const auto& key : onDisconnectOrder) state->apply(onDisconnect[key], nullptr, 0, false);
+  }
+
+  void drop() {
+    if (!connected || closed) return;
+    connected = false;
+    fireOnDisconnect();
+    if (networkHandler) enqueue([h = networkHandler] { h(false); });
+  }
+
+  void restore() {
+    if (connected || closed) return;
+    connected = true;
+    sendPending();
+    Event ev = snapshotEvent();
+    ev.checkAll = true;
+    for (const auto& [id, sub] : subs)
+      if (!sub.live) ev.initial.push_back(id);
+    ev.gets = std::move(waitingGets);
+    waitingGets.clear();
+    receive(std::move(ev));
+    if (networkHandler) enqueue([h = networkHandler] { h(true); });
+  }
+
+  void close() {
+    if (closed) return;
+    if (connected) fireOnDisconnect();
+    for (const auto& [id, sub] : subs) {
+      state->index.remove(sub.globalId);
+      state->owners.erase(sub.globalId);
+    }
+    subs.clear();
+    auto& cs = state->connections;
+    cs.erase(std::remove(cs.begin(), cs.end(), this), cs.end());
+    closed = true;
+    deliveries.clear();
+    inbox.clear();
+  }
+};
+
+bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Impl* writer, uint64_t seq,
+                                  bool create) {
+  bool applied = true;
+  db::UpdateResult r;
+  if (create && db::nodeAt(root, batch.front().path)) {
+    applied = false;
+    r.root = root;
+  } else {
+    r = db::applyUpdate(root, batch);
+    root = r.root;
+  }
+  std::set<MemoryConnection::Impl*> targets;
+  if (!r.changed.empty())
+    for (uint64_t id : index.affected(r.changed)) targets.insert(owners[id].first);
+  if (writer) targets.insert(writer);
+  if (targets.empty()) return applied;
+  auto changed = std::make_shared<const std::vector<Path>>(std::move(r.changed));
+  // In connection order, so that runs are reproducible.
+  std::vector<MemoryConnection::Impl*> order(connections);
+  for (auto* c : order) {
+    if (!targets.count(c) || !c->connected || c->closed) continue;
+    Event ev;
+    ev.root = root;
+    ev.changed = changed;
+    if (c == writer) {
+      ev.ack = seq;
+      if (create) ev.created = applied;
+    }
+    c->receive(std::move(ev));
+  }
+  return applied;
+}
+
+// --- MemoryDatabase ------------------------------------------------------------------------------
+
+MemoryDatabase::MemoryDatabase() : state_(std::make_shared<State>()) {}
+MemoryDatabase::~MemoryDatabase() = default;
+
+std::unique_ptr<MemoryConnection> MemoryDatabase::connect(EventLoop& loop) {
+  auto impl = std::make_shared<MemoryConnection::Impl>(state_, loop);
+  impl->serverView = impl->localView = state_->root;
+  state_->connections.push_back(impl.get());
+  return std::unique_ptr<MemoryConnection>(new MemoryConnection(std::move(impl)));
+}
+
+Snapshot MemoryDatabase::peek(std::string_view path) const {
+  std::optional<Path> p = db::parsePath(path, nullptr, /*allowEmpty=*/true);
+  if (!p) return {};
+  return Snapshot(p->empty() ? "" : p->back(), db::nodeAt(state_->root, *p));
+}
+
+bool MemoryDatabase::write(std::string_view path, const Json& value) {
+  std::optional<Path> p = db::parsePath(path);
+  WriteBatch batch;
+  if (!p || !db::makeWriteBatch(*p, value, &batch, nullptr)) return false;
+  state_->apply(batch, nullptr, 0, false);
+  return true;
+}
+
+// --- MemoryConnection ----------------------------------------------------------------------------
+
+MemoryConnection::MemoryConnection(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MemoryConnection::~MemoryConnection() { impl_->close(); }
+
+namespace {
+
+// Parses a client path; on failure writes the console line and returns nothing.
+std::optional<Path> clientPath(MemoryConnection::Impl& c, std::string_view call, std::string_view text) {
+  std::string why;
+  std::optional<Path> p = db::parsePath(text, &why);
+  if (!p) c.log("database " + std::string(call) + " refused: " + why);
+  return p;
+}
+
+}  // namespace
+
+void MemoryConnection::signInAnonymously(ResultHandler done) {
+  bool ok = impl_->connected;
+  if (ok) impl_->signedIn = true;
+  impl_->enqueue([done = std::move(done), ok] { if (done) done(ok); });
+}
+
+bool MemoryConnection::isSignedIn() const { return impl_->signedIn; }
+
+void MemoryConnection::get(std::string_view path, ValueHandler done) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "get", path);
+  if (!p) {
+    c.enqueue([done = std::move(done)] { done(Snapshot()); });
+    return;
+  }
+  if (!c.connected) {
+    if (c.cacheCovers(*p))
+      c.enqueue([done = std::move(done), snap = Snapshot(p->back(), db::nodeAt(c.localView, *p))] { done(snap); });
+    else
+      c.waitingGets.emplace_back(std::move(*p), std::move(done));
+    return;
+  }
+  Event ev = c.snapshotEvent();
+  ev.gets.emplace_back(std::move(*p), std::move(done));
+  c.receive(std::move(ev));
+}
+
+void MemoryConnection::set(std::string_view path, const Json& value) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "set", path);
+  WriteBatch batch;
+  std::string why;
+  if (!p) return;
+  if (!db::makeWriteBatch(*p, value, &batch, &why)) return c.log("database set refused: " + why);
+  c.write(std::move(batch));
+}
+
+void MemoryConnection::remove(std::string_view path) { set(path, nullptr); }
+
+void MemoryConnection::update(std::string_view basePath, const PathValues& values) {
+  auto& c = *impl_;
+  std::optional<Path> base = clientPath(c, "update", basePath);
+  if (!base || values.empty()) return;
+  std::vector<std::pair<std::string, Json>> list(values.begin(), values.end());
+  WriteBatch batch;
+  std::string why;
+  if (!db::makeWriteBatch(*base, list, &batch, &why)) return c.log("database update refused: " + why);
+  c.write(std::move(batch));
+}
+
+void MemoryConnection::create(std::string_view path, const Json& value, ResultHandler done) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "create", path);
+  WriteBatch batch;
+  std::string why;
+  auto refuse = [&] { c.enqueue([done = std::move(done)] { if (done) done(false); }); };
+  if (!p) return refuse();
+  if (!db::makeWriteBatch(*p, value, &batch, &why)) {
+    c.log("database create refused: " + why);
+    return refuse();
+  }
+  if (!batch.front().node) return refuse();  // nothing to create
+  Impl::PendingWrite w;
+  w.seq = c.nextSeq++;
+  w.batch = std::move(batch);
+  w.create = true;
+  w.done = std::move(done);
+  c.pending.push_back(std::move(w));
+  if (c.connected) c.sendPending();
+}
+
+SubscriptionId MemoryConnection::subscribe(std::string_view path, ValueHandler handler) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "subscribe", path);
+  if (!p || !handler) return {};
+  uint64_t id = c.nextSubId++;
+  Impl::Sub& sub = c.subs[id];
+  sub.path = *p;
+  sub.onValue = std::move(handler);
+  sub.globalId = c.state->nextGlobalId++;
+  c.state->index.add(sub.globalId, sub.path);
+  c.state->owners[sub.globalId] = {impl_.get(), id};
+  c.localIndex.add(id, sub.path);
+  if (!c.connected) {
+    if (c.cacheCovers(sub.path)) c.startSub(id, sub);
+    return SubscriptionId{id};
+  }
+  Event ev = c.snapshotEvent();
+  ev.initial.push_back(id);
+  c.receive(std::move(ev));
+  return SubscriptionId{id};
+}
+
+SubscriptionId MemoryConnection::subscribeChildAdded(std::string_view path, const ChildQuery& query,
+                                                     ChildHandler handler) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "query", path);
+  if (!p || !handler) return {};
+  std::string why;
+  std::optional<Path> orderBy = db::parsePath(query.orderByChild, &why);
+  if (!orderBy) {
+    c.log("database query refused: orderByChild " + why);
+    return {};
+  }
+  if (query.limit == 0) {
+    c.log("database query refused: limit 0");
+    return {};
+  }
+  uint64_t id = c.nextSubId++;
+  Impl::Sub& sub = c.subs[id];
+  sub.path = *p;
+  sub.onChild = std::move(handler);
+  sub.window = std::make_unique<db::ChildWindow>(*p, *orderBy, query.limit);
+  sub.globalId = c.state->nextGlobalId++;
+  c.state->index.add(sub.globalId, sub.path);
+  c.state->owners[sub.globalId] = {impl_.get(), id};
+  c.localIndex.add(id, sub.path);
+  if (!c.connected) {
+    if (c.cacheCovers(sub.path)) c.startSub(id, sub);
+    return SubscriptionId{id};
+  }
+  Event ev = c.snapshotEvent();
+  ev.initial.push_back(id);
+  c.receive(std::move(ev));
+  return SubscriptionId{id};
+}
+
+void MemoryConnection::unsubscribe(SubscriptionId id) {
+  auto& c = *impl_;
+  auto it = c.subs.find(id.value);
+  if (it == c.subs.end()) return;
+  c.state->index.remove(it->second.globalId);
+  c.state->owners.erase(it->second.globalId);
+  c.localIndex.remove(id.value);
+  c.subs.erase(it);
+}
+
+void MemoryConnection::onDisconnectSet(std::string_view path, const Json& value) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "onDisconnectSet", path);
+  WriteBatch batch;
+  std::string why;
+  if (!p) return;
+  if (!db::makeWriteBatch(*p, value, &batch, &why)) return c.log("database onDisconnectSet refused: " + why);
+  std::string key = db::joinPath(*p);
+  if (!c.onDisconnect.count(key)) c.onDisconnectOrder.push_back(key);
+  c.onDisconnect[key] = std::move(batch);
+}
+
+void MemoryConnection::onDisconnectCancel(std::string_view path) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "onDisconnectCancel", path);
+  if (!p) return;
+  std::string key = db::joinPath(*p);
+  if (c.onDisconnect.erase(key))
+    c.onDisconnectOrder.erase(std::find(c.onDisconnectOrder.begin(), c.onDisconnectOrder.end(), key));
+}
+
+void MemoryConnection::setNetworkStateHandler(ResultHandler handler) {
+  auto& c = *impl_;
+  c.networkHandler = std::move(handler);
+  if (c.networkHandler) c.enqueue([h = c.networkHandler, up = c.connected] { h(up); });
+}
+
+bool MemoryConnection::isConnected() const { return impl_->connected; }
+void MemoryConnection::setConsoleSink(ConsoleSink sink) { impl_->console = std::move(sink); }
+
+void MemoryConnection::dropConnection() { impl_->drop(); }
+void MemoryConnection::restoreConnection() { impl_->restore(); }
+void MemoryConnection::setDeliveryDelayMs(int64_t ms) { impl_->delayMs = std::max<int64_t>(0, ms); }
+
+}  // namespace tarvola
