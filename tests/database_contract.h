@@ -49,6 +49,9 @@ inline std::string databaseHarnessName(const ::testing::TestParamInfo<DatabaseHa
 }
 
 class DatabaseContractTest : public ::testing::TestWithParam<DatabaseHarnessFactory> {
+ public:
+  void settleForHelpers() { settle(); }
+
  protected:
   void SetUp() override { harness_ = GetParam().make(); }
   DatabaseHarness& h() { return *harness_; }
