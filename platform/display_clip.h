@@ -21,6 +21,7 @@ namespace tarvola {
 class Clip : public DisplayObject {
  public:
   explicit Clip(std::string name = "", int totalFrames = 1);
+  ~Clip() override;
 
   int currentFrame() const { return current_; }
   int totalFrames() const { return static_cast<int>(frames_.size()); }

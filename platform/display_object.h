@@ -11,8 +11,8 @@
 // and the point falls on its own content (a picture's box, a text field's box, or `hitArea`);
 // children are tested first, topmost first, unless `touchChildren` is false (then the object
 // takes the touch itself when any descendant is hit). The event goes to the object that was hit
-// (the target) and then bubbles to each ancestor and finally to the stage's own listeners; any
-// listener may stop the bubbling.
+// (the target) and then bubbles to each ancestor; any listener may stop that bubbling. The
+// stage's own listeners hear every touch afterwards in any case, so a gesture can always end.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -156,6 +156,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   virtual void collectDrawnChildren(std::vector<DisplayObject*>& out) const;
   // The root of a stage returns its Stage.
   virtual Stage* stageOfRoot() const { return nullptr; }
+  // Makes `parent` the parent of an object that is not in its children (a Clip's frames), so that
+  // geometry, stage() and bubbling go through it.
+  static void setParentPointer(DisplayObject& child, DisplayObject* parent) { child.parent_ = parent; }
 
  private:
   struct Listener {

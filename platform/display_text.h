@@ -2,7 +2,8 @@
 // Text fields: static labels, input fields and the rich-text chat transcript.
 //
 // A TextField has a box (x, y of the object plus boxWidth x boxHeight) and lays its text out
-// inside it: lines broken at "\n", and at word boundaries when wordWrap is on; alignment left,
+// inside it: lines broken at every "\n" (also in a single-line field: `multiline` decides only
+// whether Enter types a line break), and at word boundaries when wordWrap is on; alignment left,
 // centre or right inside the box; the text starts at the top (2 units of padding on every side,
 // as input fields have). textWidth()/textHeight() measure the laid-out text without padding.
 // Measurements come from the TextMetrics of the back-end (real font metrics with SDL, a fixed
@@ -61,7 +62,8 @@ class ApproximateTextMetrics final : public TextMetrics {
   double ascent(const FontSpec& font) const override;
 };
 
-// One styled stretch of text; `text` has no line breaks.
+// One styled stretch of text; in a field's content `text` may hold "\n" line breaks, in a
+// laid-out line it has none.
 struct TextRun {
   std::string text;
   bool bold = false;
@@ -129,7 +131,7 @@ class TextField : public DisplayObject {
   TextAlign align() const { return align_; }
   void setAlign(TextAlign a);
   bool multiline() const { return multiline_; }
-  void setMultiline(bool on);  // off: "\n" in the text still breaks only when multiline
+  void setMultiline(bool on);
   bool wordWrap() const { return wordWrap_; }
   void setWordWrap(bool on);
   bool displayAsPassword() const { return password_; }

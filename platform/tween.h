@@ -47,17 +47,18 @@ double applyEase(Ease ease, double t);
 
 // The properties to animate to; unset ones are left alone.
 struct TweenProps {
-  std::optional<double> x, y, scaleX, scaleY, rotation, alpha;
-  std::optional<Color> tint;
+  // (The "= {}" let designated initializers name only some fields without a warning.)
+  std::optional<double> x = {}, y = {}, scaleX = {}, scaleY = {}, rotation = {}, alpha = {};
+  std::optional<Color> tint = {};
   // Both scales to the same value (scaleX/scaleY given as well win).
-  std::optional<double> scale;
+  std::optional<double> scale = {};
 };
 
 struct TweenOptions {
   double delay = 0;  // seconds before the tween starts
   Ease ease = Ease::QuadOut;
-  std::function<void()> onComplete;
-  std::function<void()> onUpdate;  // after every step that changed the values
+  std::function<void()> onComplete = {};
+  std::function<void()> onUpdate = {};  // after every step that changed the values
   bool overwrite = true;           // see the top of this file
 };
 

@@ -31,7 +31,7 @@ struct SdlBackendOptions {
   int height = 960;
   std::string title = "Tarvola";
   // The device the app believes it runs on (--device WxH@DPI); default: the window size.
-  std::optional<ScreenSize> device;
+  std::optional<ScreenSize> device = {};
 };
 
 class SdlBackend final : public DisplayBackend {
