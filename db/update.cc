@@ -53,7 +53,7 @@ bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, n
   return true;
 }
 
-bool makeWriteBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error) {
+bool makeSetBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error) {
   WriteBatch batch;
   if (!addWrite(path, value, &batch, error)) return false;
   *out = std::move(batch);

@@ -39,7 +39,7 @@ struct UpdateResult {
 bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, nlohmann::json>>& values,
                     WriteBatch* out, std::string* error);
 // One value at one path (set, remove, create).
-bool makeWriteBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error);
+bool makeSetBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error);
 
 // Applies a batch (REQUIRES: from makeWriteBatch, or built to the same rules). Writing below a leaf
 // replaces the leaf by a record; a record left without children disappears, up to the root.

@@ -383,7 +383,7 @@ Snapshot MemoryDatabase::peek(std::string_view path) const {
 bool MemoryDatabase::write(std::string_view path, const Json& value) {
   std::optional<Path> p = db::parsePath(path);
   WriteBatch batch;
-  if (!p || !db::makeWriteBatch(*p, value, &batch, nullptr)) return false;
+  if (!p || !db::makeSetBatch(*p, value, &batch, nullptr)) return false;
   state_->apply(batch, nullptr, 0, false);
   return true;
 }
@@ -438,7 +438,7 @@ void MemoryConnection::set(std::string_view path, const Json& value) {
   WriteBatch batch;
   std::string why;
   if (!p) return;
-  if (!db::makeWriteBatch(*p, value, &batch, &why)) return c.log("database set refused: " + why);
+  if (!db::makeSetBatch(*p, value, &batch, &why)) return c.log("database set refused: " + why);
   c.write(std::move(batch));
 }
 
@@ -462,7 +462,7 @@ void MemoryConnection::create(std::string_view path, const Json& value, ResultHa
   std::string why;
   auto refuse = [&] { c.enqueue([done = std::move(done)] { if (done) done(false); }); };
   if (!p) return refuse();
-  if (!db::makeWriteBatch(*p, value, &batch, &why)) {
+  if (!db::makeSetBatch(*p, value, &batch, &why)) {
     c.log("database create refused: " + why);
     return refuse();
   }
@@ -548,7 +548,7 @@ void MemoryConnection::onDisconnectSet(std::string_view path, const Json& value)
   WriteBatch batch;
   std::string why;
   if (!p) return;
-  if (!db::makeWriteBatch(*p, value, &batch, &why)) return c.log("database onDisconnectSet refused: " + why);
+  if (!db::makeSetBatch(*p, value, &batch, &why)) return c.log("database onDisconnectSet refused: " + why);
   std::string key = db::joinPath(*p);
   if (!c.onDisconnect.count(key)) c.onDisconnectOrder.push_back(key);
   c.onDisconnect[key] = std::move(batch);

@@ -1,0 +1,59 @@
+#pragma once
+// The condition language of the rules file (docs/rules.md):
+//
+//   expr    := and ('||' and)*
+//   and     := unary ('&&' unary)*
+//   unary   := '!' unary | compare
+//   compare := primary (('==' | '!=') primary)?
+//   primary := '(' expr ')' | true | false | null | 'text' | "text" | integer
+//            | auth.device | auth.user | auth.operator | $variable
+//
+// Values are null, booleans, integers and strings; == compares type and value. A condition grants
+// only when it evaluates to true; '!' is true for false and null. auth.device and auth.user are
+// null when the connection has none; auth.operator is a boolean.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "db/rules.h"
+
+namespace tarvola::db {
+
+using RuleValue = std::variant<std::monostate, bool, int64_t, std::string>;
+
+// Values of the pattern variables on the way to the checked path ("name" -> "anna").
+using RuleBindings = std::vector<std::pair<std::string, std::string>>;
+
+class RuleExpr {
+ public:
+  // Parses text; variables must be among allowedVariables (the pattern's own). On failure returns
+  // null with a reason and the character position in *error.
+  static std::shared_ptr<const RuleExpr> parse(std::string_view text,
+                                               const std::set<std::string>& allowedVariables,
+                                               std::string* error);
+  static std::shared_ptr<const RuleExpr> constant(bool value);
+
+  bool grants(const AuthIdentity& who, const RuleBindings& bindings) const;
+
+  enum class Kind { Constant, Device, User, Operator, Variable, Not, And, Or, Equal, NotEqual };
+  RuleExpr(Kind kind, RuleValue constant, std::string variable,
+           std::vector<std::shared_ptr<const RuleExpr>> operands)
+      : kind_(kind), constant_(std::move(constant)), variable_(std::move(variable)),
+        operands_(std::move(operands)) {}
+
+ private:
+  RuleValue evaluate(const AuthIdentity& who, const RuleBindings& bindings) const;
+
+  Kind kind_;
+  RuleValue constant_;
+  std::string variable_;
+  std::vector<std::shared_ptr<const RuleExpr>> operands_;
+};
+
+}  // namespace tarvola::db
