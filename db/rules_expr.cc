@@ -1,0 +1,210 @@
+#include "db/rules_expr.h"
+
+#include <cctype>
+
+namespace tarvola::db {
+namespace {
+
+using ExprPtr = std::shared_ptr<const RuleExpr>;
+
+// Recursive descent over the grammar in rules_expr.h. Depth is bounded so that a hostile rules
+// file cannot exhaust the stack.
+class Parser {
+ public:
+  Parser(std::string_view text, const std::set<std::string>& variables)
+      : text_(text), variables_(variables) {}
+
+  ExprPtr parseAll(std::string* error) {
+    ExprPtr result = parseOr();
+    skipSpace();
+    if (result && pos_ != text_.size()) fail("unexpected '" + std::string(1, text_[pos_]) + "'");
+    if (!error_.empty()) {
+      if (error) *error = error_ + " at position " + std::to_string(errorPos_);
+      return nullptr;
+    }
+    return result;
+  }
+
+ private:
+  static constexpr int kMaxNesting = 64;
+
+  ExprPtr fail(std::string message) {
+    if (error_.empty()) {
+      error_ = std::move(message);
+      errorPos_ = pos_;
+    }
+    return nullptr;
+  }
+  void skipSpace() {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  }
+  bool take(std::string_view token) {
+    skipSpace();
+    if (text_.substr(pos_, token.size()) != token) return false;
+    pos_ += token.size();
+    return true;
+  }
+  static ExprPtr make(RuleExpr::Kind kind, std::vector<ExprPtr> operands) {
+    return std::make_shared<RuleExpr>(kind, RuleValue{}, "", std::move(operands));
+  }
+
+  ExprPtr parseOr() {
+    if (++nesting_ > kMaxNesting) return fail("condition nested too deeply");
+    ExprPtr left = parseAnd();
+    while (left && take("||")) {
+      ExprPtr right = parseAnd();
+      if (!right) return nullptr;
+      left = make(RuleExpr::Kind::Or, {left, right});
+    }
+    --nesting_;
+    return left;
+  }
+  ExprPtr parseAnd() {
+    ExprPtr left = parseUnary();
+    while (left && take("&&")) {
+      ExprPtr right = parseUnary();
+      if (!right) return nullptr;
+      left = make(RuleExpr::Kind::And, {left, right});
+    }
+    return left;
+  }
+  ExprPtr parseUnary() {
+    skipSpace();
+    if (pos_ < text_.size() && text_[pos_] == '!' && text_.substr(pos_, 2) != "!=") {
+      ++pos_;
+      if (++nesting_ > kMaxNesting) return fail("condition nested too deeply");
+      ExprPtr operand = parseUnary();
+      --nesting_;
+      if (!operand) return nullptr;
+      return make(RuleExpr::Kind::Not, {operand});
+    }
+    ExprPtr left = parsePrimary();
+    if (!left) return nullptr;
+    if (take("==")) {
+      ExprPtr right = parsePrimary();
+      return right ? make(RuleExpr::Kind::Equal, {left, right}) : nullptr;
+    }
+    if (take("!=")) {
+      ExprPtr right = parsePrimary();
+      return right ? make(RuleExpr::Kind::NotEqual, {left, right}) : nullptr;
+    }
+    return left;
+  }
+  ExprPtr constant(RuleValue value) {
+    return std::make_shared<RuleExpr>(RuleExpr::Kind::Constant, std::move(value), "",
+                                      std::vector<ExprPtr>{});
+  }
+  std::string word() {
+    size_t start = pos_;
+    while (pos_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_' ||
+            text_[pos_] == '.')) {
+      ++pos_;
+    }
+    return std::string(text_.substr(start, pos_ - start));
+  }
+  ExprPtr parsePrimary() {
+    skipSpace();
+    if (pos_ >= text_.size()) return fail("condition ends too early");
+    char c = text_[pos_];
+    if (c == '(') {
+      ++pos_;
+      ExprPtr inner = parseOr();
+      if (!inner) return nullptr;
+      if (!take(")")) return fail("expected ')'");
+      return inner;
+    }
+    if (c == '\'' || c == '"') {
+      size_t end = text_.find(c, pos_ + 1);
+      if (end == std::string_view::npos) return fail("unterminated string");
+      std::string value(text_.substr(pos_ + 1, end - pos_ - 1));
+      pos_ = end + 1;
+      return constant(RuleValue::of(std::move(value)));
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
+      size_t start = pos_++;
+      while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      std::string digits(text_.substr(start, pos_ - start));
+      if (digits == "-" || digits.size() > 18) return fail("bad integer");
+      return constant(RuleValue::of(static_cast<int64_t>(std::stoll(digits))));
+    }
+    if (c == '$') {
+      ++pos_;
+      std::string name = word();
+      if (name.empty() || name.find('.') != std::string::npos) return fail("bad variable name");
+      if (!variables_.count(name)) return fail("variable $" + name + " is not in the pattern");
+      return std::make_shared<RuleExpr>(RuleExpr::Kind::Variable, RuleValue{}, name,
+                                        std::vector<ExprPtr>{});
+    }
+    size_t start = pos_;
+    std::string name = word();
+    if (name == "true") return constant(RuleValue::of(true));
+    if (name == "false") return constant(RuleValue::of(false));
+    if (name == "null") return constant(RuleValue::null());
+    if (name == "auth.device") return make(RuleExpr::Kind::Device, {});
+    if (name == "auth.user") return make(RuleExpr::Kind::User, {});
+    if (name == "auth.operator") return make(RuleExpr::Kind::Operator, {});
+    pos_ = start;
+    return fail(name.empty() ? "unexpected character" : "unknown name '" + name + "'");
+  }
+
+  std::string_view text_;
+  const std::set<std::string>& variables_;
+  size_t pos_ = 0;
+  int nesting_ = 0;
+  std::string error_;
+  size_t errorPos_ = 0;
+};
+
+RuleValue nullable(const std::string& text) {
+  return text.empty() ? RuleValue::null() : RuleValue::of(text);
+}
+
+}  // namespace
+
+ExprPtr RuleExpr::parse(std::string_view text, const std::set<std::string>& allowedVariables,
+                        std::string* error) {
+  return Parser(text, allowedVariables).parseAll(error);
+}
+
+ExprPtr RuleExpr::constant(bool value) {
+  return std::make_shared<RuleExpr>(Kind::Constant, RuleValue::of(value), "", std::vector<ExprPtr>{});
+}
+
+bool RuleExpr::grants(const AuthIdentity& who, const RuleBindings& bindings) const {
+  return evaluate(who, bindings).isTrue();
+}
+
+RuleValue RuleExpr::evaluate(const AuthIdentity& who, const RuleBindings& bindings) const {
+  switch (kind_) {
+    case Kind::Constant:
+      return constant_;
+    case Kind::Device:
+      return nullable(who.device);
+    case Kind::User:
+      return nullable(who.user);
+    case Kind::Operator:
+      return RuleValue::of(who.isOperator);
+    case Kind::Variable:
+      // The innermost binding of the name wins (a pattern may not repeat a name, see rules.cc).
+      for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) {
+        if (it->first == variable_) return RuleValue::of(it->second);
+      }
+      return RuleValue::null();
+    case Kind::Not: {
+      RuleValue v = operands_[0]->evaluate(who, bindings);
+      return RuleValue::of(v.type == RuleValue::Type::Null || (v.type == RuleValue::Type::Bool && !v.boolean));
+    }
+    case Kind::And:
+      return RuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() && operands_[1]->evaluate(who, bindings).isTrue());
+    case Kind::Or:
+      return RuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() || operands_[1]->evaluate(who, bindings).isTrue());
+    case Kind::Equal:
+      return RuleValue::of(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings));
+    case Kind::NotEqual:
+      return RuleValue::of(!(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings)));
+  }
+  return RuleValue::null();
+}
+
+}  // namespace tarvola::db
