@@ -8,6 +8,7 @@
 #include "platform/art/cards.h"
 #include "platform/display_clip.h"
 #include "platform/display_picture.h"
+#include "platform/display_text.h"
 
 namespace tarvola::art {
 

@@ -1,0 +1,417 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "platform/display_picture.h"
+#include "platform/sdl/sdl_fonts.h"
+
+namespace tarvola {
+
+namespace {
+
+// Raster scales are rounded to steps of 1/8 so that a scale tween re-rasterises a picture only
+// a few times, not on every frame.
+double quantizeScale(double s) { return std::clamp(std::round(s * 8) / 8, 0.125, 8.0); }
+
+struct CachedTexture {
+  std::weak_ptr<DisplayObject> owner;
+  uint64_t version = 0;
+  double scaleX = 0, scaleY = 0;
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0;
+  bool used = false;
+};
+
+// Cairo draws premultiplied ARGB; SDL blends straight alpha.
+void unpremultiply(uint32_t* px, int w, int h, int stride) {
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(px) + y * stride);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = row[x];
+      uint32_t a = p >> 24;
+      if (a == 0 || a == 255) continue;
+      uint32_t r = ((p >> 16) & 0xff) * 255 / a, g = ((p >> 8) & 0xff) * 255 / a, b = (p & 0xff) * 255 / a;
+      row[x] = (a << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+    }
+  }
+}
+
+}  // namespace
+
+struct SdlBackend::Impl {
+  SdlBackendOptions options;
+  std::string error;
+  bool videoInitialised = false;
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;  // offscreen target
+  SDL_Renderer* renderer = nullptr;
+  sdl::FontCache fonts;
+  sdl::TtfTextMetrics metrics{fonts};
+  std::unordered_map<const DisplayObject*, CachedTexture> cache;
+  bool quit = false;
+  bool minimised = false;
+  bool textInputOn = false;
+  bool pressed = false;
+
+  ~Impl() {
+    for (auto& [k, c] : cache)
+      if (c.texture) SDL_DestroyTexture(c.texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (window) SDL_DestroyWindow(window);
+    if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool ok() const { return renderer != nullptr; }
+
+  void outputSize(int& w, int& h) const {
+    w = options.width;
+    h = options.height;
+    if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
+  }
+
+  StageViewport viewport() const {
+    int w, h;
+    outputSize(w, h);
+    return StageViewport::forScreen(w, h);
+  }
+
+  // ---- drawing ---------------------------------------------------------------------------
+
+  CachedTexture* textureFor(DisplayObject& o, double sx, double sy) {
+    auto& c = cache[&o];
+    c.used = true;
+    auto owner = c.owner.lock();
+    if (owner.get() == &o && c.texture && c.version == o.contentVersion() && c.scaleX == sx &&
+        c.scaleY == sy)
+      return &c;
+    if (c.texture) SDL_DestroyTexture(c.texture);
+    c = CachedTexture{};
+    c.used = true;
+    c.owner = o.weak_from_this();
+    c.version = o.contentVersion();
+    c.scaleX = sx;
+    c.scaleY = sy;
+    SDL_Surface* s = nullptr;
+    if (auto* pic = dynamic_cast<Picture*>(&o)) {
+      s = rasterise(*pic, sx, sy);
+    } else if (auto* tf = dynamic_cast<TextField*>(&o)) {
+      s = sdl::renderTextField(fonts, *tf, std::max(sx, sy));
+    }
+    if (!s) return &c;
+    c.texture = SDL_CreateTextureFromSurface(renderer, s);
+    c.width = s->w;
+    c.height = s->h;
+    SDL_FreeSurface(s);
+    if (c.texture) {
+      SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+    }
+    return &c;
+  }
+
+  SDL_Surface* rasterise(Picture& pic, double sx, double sy) {
+    int w = int(std::ceil(pic.boxWidth() * sx)), h = int(std::ceil(pic.boxHeight() * sy));
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192 || !pic.drawer()) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_FillRect(s, nullptr, 0);
+    cairo_surface_t* cs = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(s->pixels), CAIRO_FORMAT_ARGB32, w, h, s->pitch);
+    cairo_t* cr = cairo_create(cs);
+    cairo_scale(cr, sx, sy);
+    pic.drawer()(cr, pic.boxWidth(), pic.boxHeight());
+    cairo_destroy(cr);
+    cairo_surface_flush(cs);
+    cairo_surface_destroy(cs);
+    unpremultiply(static_cast<uint32_t*>(s->pixels), w, h, s->pitch);
+    return s;
+  }
+
+  void drawTexture(CachedTexture& c, const Matrix& m, double boxX, double boxY, double boxW,
+                   double boxH, double alpha, const Color& tint, bool opaque) {
+    if (!c.texture) return;
+    Uint8 a = Uint8(std::clamp(alpha * tint.a, 0.0, 1.0) * 255 + 0.5);
+    if (a == 0) return;
+    SDL_SetTextureAlphaMod(c.texture, a);
+    SDL_SetTextureColorMod(c.texture, Uint8(std::clamp(tint.r, 0.0, 1.0) * 255 + 0.5),
+                           Uint8(std::clamp(tint.g, 0.0, 1.0) * 255 + 0.5),
+                           Uint8(std::clamp(tint.b, 0.0, 1.0) * 255 + 0.5));
+    SDL_SetTextureBlendMode(c.texture, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    double sx = std::hypot(m.a, m.b);
+    if (sx == 0) return;
+    double sy = m.determinant() / sx;
+    double angle = std::atan2(m.b, m.a) * 180 / std::numbers::pi;
+    Point p0 = m.apply({boxX, boxY});
+    SDL_FRect dst{float(p0.x), float(p0.y), float(boxW * sx), float(boxH * std::abs(sy))};
+    if (std::abs(angle) < 1e-6) {
+      SDL_RenderCopyF(renderer, c.texture, nullptr, &dst);
+    } else {
+      SDL_FPoint centre{0, 0};
+      SDL_RenderCopyExF(renderer, c.texture, nullptr, &dst, angle, &centre, SDL_FLIP_NONE);
+    }
+  }
+
+  void draw(DisplayObject& o, const Matrix& parent, double parentAlpha, const Color& parentTint,
+            std::optional<SDL_Rect> clip) {
+    if (!o.visible || o.alpha <= 0) return;
+    const std::optional<SDL_Rect> outer = clip;
+    Matrix m = parent * o.localMatrix();
+    double alpha = parentAlpha * o.alpha;
+    Color tint{parentTint.r * o.tint.r, parentTint.g * o.tint.g, parentTint.b * o.tint.b,
+               parentTint.a * o.tint.a};
+    if (auto* b = dynamic_cast<Button*>(&o); b && b->pressed() && b->pressFeedback) {
+      tint.r *= 0.8;
+      tint.g *= 0.8;
+      tint.b *= 0.8;
+    }
+    if (DisplayObject* mask = o.mask()) {
+      // The mask's bounds in pixels: the viewport matrix times the mask's stage bounds.
+      Rect r = (view * mask->globalMatrix()).mapRect(mask->getBounds(nullptr));
+      SDL_Rect mr{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)), int(std::ceil(r.height))};
+      if (clip) {
+        SDL_Rect both;
+        if (!SDL_IntersectRect(&*clip, &mr, &both)) return;
+        mr = both;
+      }
+      clip = mr;
+      SDL_RenderSetClipRect(renderer, &mr);
+    }
+    double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    if (auto* pic = dynamic_cast<Picture*>(&o)) {
+      double rs = pic->resolution > 0 ? pic->resolution : 1;
+      CachedTexture* c = textureFor(o, quantizeScale(sx * rs), quantizeScale(sy * rs));
+      drawTexture(*c, m, -pic->originX(), -pic->originY(), pic->boxWidth(), pic->boxHeight(), alpha,
+                  tint, pic->opaque);
+    } else if (auto* tf = dynamic_cast<TextField*>(&o)) {
+      if (!tf->lines().empty()) {
+        double s = quantizeScale(std::max(sx, sy));
+        CachedTexture* c = textureFor(o, s, s);
+        drawTexture(*c, m, 0, 0, c->width / s, c->height / s, alpha, tint, false);
+      }
+    }
+    for (DisplayObject* child : DisplayTraversal::drawnChildren(o)) draw(*child, m, alpha, tint, clip);
+    if (o.mask()) SDL_RenderSetClipRect(renderer, outer ? &*outer : nullptr);
+  }
+
+  Matrix view;  // stage units -> output pixels, for the frame being drawn
+
+  void renderFrame(Stage& stage) {
+    if (!renderer) return;
+    for (auto& [k, c] : cache) c.used = false;
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 8, 36, 20, 255);
+    SDL_RenderClear(renderer);
+    StageViewport v = viewport();
+    view = Matrix{v.scale, 0, 0, v.scale, v.originX, v.originY};
+    draw(stage.root(), view, 1, Color{}, std::nullopt);
+    // Drop the textures of objects that were not drawn (gone, hidden or replaced).
+    for (auto it = cache.begin(); it != cache.end();) {
+      if (!it->second.used || it->second.owner.expired()) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = cache.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+SdlBackend::SdlBackend(SdlBackendOptions options) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.options = options;
+  d.options.width = std::clamp(options.width, 16, 8192);
+  d.options.height = std::clamp(options.height, 16, 8192);
+  if (options.offscreen) {
+    // No video subsystem: a software renderer into a memory surface needs no display.
+    d.surface = SDL_CreateRGBSurfaceWithFormat(0, d.options.width, d.options.height, 32,
+                                               SDL_PIXELFORMAT_ARGB8888);
+    if (d.surface) d.renderer = SDL_CreateSoftwareRenderer(d.surface);
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      d.error = std::string("cannot start SDL video: ") + SDL_GetError();
+      return;
+    }
+    d.videoInitialised = true;
+    d.window = SDL_CreateWindow(d.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                d.options.width, d.options.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (d.window) {
+      d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+  }
+  if (!d.renderer) {
+    d.error = std::string("cannot create an SDL renderer: ") + SDL_GetError();
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_BLEND);
+}
+
+SdlBackend::~SdlBackend() = default;
+
+bool SdlBackend::ok() const { return impl_->ok(); }
+const std::string& SdlBackend::error() const { return impl_->error; }
+const TextMetrics& SdlBackend::textMetrics() const { return impl_->metrics; }
+
+ScreenSize SdlBackend::screenSize() const {
+  if (impl_->options.device) return *impl_->options.device;
+  int w, h;
+  impl_->outputSize(w, h);
+  return {w, h, 160};
+}
+
+StageViewport SdlBackend::viewport() const { return impl_->viewport(); }
+
+std::string SdlBackend::fontPath(const std::string& family, bool bold) const {
+  return impl_->fonts.path(family, bold);
+}
+
+void SdlBackend::render(Stage& stage) {
+  impl_->renderFrame(stage);
+  if (impl_->window && impl_->renderer) SDL_RenderPresent(impl_->renderer);
+}
+
+bool SdlBackend::renderToPng(Stage& stage, const std::string& path, std::string* error) {
+  Impl& d = *impl_;
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (!d.renderer) return fail(d.error.empty() ? "no renderer" : d.error);
+  d.renderFrame(stage);
+  int w, h;
+  d.outputSize(w, h);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) return fail(SDL_GetError());
+  if (SDL_RenderReadPixels(d.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
+    SDL_FreeSurface(shot);
+    return fail(std::string("cannot read the frame back: ") + SDL_GetError());
+  }
+  // The frame is opaque; write it so.
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch);
+    for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
+  }
+  int rc = IMG_SavePNG(shot, path.c_str());
+  SDL_FreeSurface(shot);
+  if (rc != 0) return fail("cannot write " + path + ": " + IMG_GetError());
+  if (d.window) SDL_RenderPresent(d.renderer);
+  return true;
+}
+
+uint32_t SdlBackend::pixelAt(int x, int y) const {
+  Impl& d = *impl_;
+  int w, h;
+  d.outputSize(w, h);
+  if (!d.renderer || x < 0 || y < 0 || x >= w || y >= h) return 0;
+  uint32_t px = 0;
+  SDL_Rect r{x, y, 1, 1};
+  if (SDL_RenderReadPixels(d.renderer, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return 0;
+  return px;
+}
+
+bool SdlBackend::quitRequested() const { return impl_->quit; }
+
+bool SdlBackend::pumpEvents(Stage& stage) {
+  Impl& d = *impl_;
+  if (!d.window) return !d.quit;
+  // Text input follows the focus, so the desktop's input method is on only while typing.
+  bool wantText = stage.focus() != nullptr;
+  if (wantText != d.textInputOn) {
+    if (wantText) SDL_StartTextInput();
+    else SDL_StopTextInput();
+    d.textInputOn = wantText;
+  }
+  int winW = 1, winH = 1, outW = 1, outH = 1;
+  SDL_GetWindowSize(d.window, &winW, &winH);
+  d.outputSize(outW, outH);
+  auto toStage = [&](int mx, int my) {
+    double px = mx * double(outW) / std::max(winW, 1), py = my * double(outH) / std::max(winH, 1);
+    return d.viewport().screenToStage(px, py);
+  };
+  auto close = [&] {
+    if (!d.quit) {
+      stage.closing();
+      d.quit = true;
+    }
+  };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        close();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          d.pressed = true;
+          stage.touchDown(toStage(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (d.pressed) stage.touchMove(toStage(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && d.pressed) {
+          d.pressed = false;
+          stage.touchRelease(toStage(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_TEXTINPUT:
+        stage.typeText(e.text.text);
+        break;
+      case SDL_KEYDOWN:
+        switch (e.key.keysym.sym) {
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK:
+            // Unconsumed, the Back key leaves the app as it does on a phone.
+            if (!stage.keyDown(Key::Back)) close();
+            break;
+          case SDLK_RETURN:
+          case SDLK_KP_ENTER:
+            stage.keyDown(Key::Enter);
+            break;
+          case SDLK_BACKSPACE:
+            stage.keyDown(Key::Backspace);
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_MINIMIZED:
+            if (!d.minimised) {
+              d.minimised = true;
+              stage.deactivate();
+            }
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            if (d.minimised) {
+              d.minimised = false;
+              stage.activate();
+            }
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            close();
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return !d.quit;
+}
+
+}  // namespace tarvola
