@@ -1,5 +1,5 @@
-// Part 5.1: the room record `stanza/<host>` as a typed view, and the multi-path updates that the Parts
-// write into it (maps of path relative to the record, with a leading "/", to JSON; null removes a key,
+// The room record `stanza/<host>` as a typed view, and the multi-path updates that the clients write
+// into it (maps of path relative to the record, with a leading "/", to JSON; null removes a key,
 // which is how an empty array is written).
 #pragma once
 
@@ -23,7 +23,7 @@ struct VoceGiocatore {
   std::vector<std::string> cPrs;   // the placeholder [""] is kept as delivered
   std::string cG;
   std::string pnt;
-  std::optional<int> mnt;          // absent = a failed entry (the host expels it, Part 4.1)
+  std::optional<int> mnt;          // absent = a failed entry (the host expels it from the room lobby)
   std::string del;
   std::string msg;
 };
@@ -61,15 +61,15 @@ nlohmann::json scriviArray(const std::vector<std::string>& v);
 
 // ---- Updates (each one multi-path update of the record) ----
 
-// Part 4.2, game start.
+// Game start.
 Aggiornamento aggiornamentoStart(int id, const Nomi& ord, const std::string& primoGiocatore,
                                  const std::string& isCmp);
-// Part 5.3, the deal write `mandaCarte`: every hand sorted by ordinacMan with the trump card's suit,
+// The deal write `mandaCarte`: every hand sorted by ordinacMan with the trump card's suit,
 // every cPrs [""], pnt "si" for the host else "no"; stato "call", trf, monte, tPt "n", cmp, cmpC, Ch, pov "",
 // empty sides.
 Aggiornamento mandaCarte(const rules::Distribuzione& d, const Nomi& giocatoriStanza, const std::string& host);
 
-// Part 5.4, bidding.
+// The bidding.
 Aggiornamento aggiornamentoPassa(const std::string& prossimoDM);
 Aggiornamento aggiornamentoLiscio(const std::string& prossimoDM);                   // last pass, 4+ players
 Aggiornamento aggiornamentoNuovoPrimo(const std::string& nuovoPrimo);                // 3 players all pass
@@ -86,18 +86,19 @@ Aggiornamento aggiornamentoCompagno(const std::string& primoDiMano, const std::s
 // The other players in seat order (the defenders' side).
 Nomi altriGiocatori(const Nomi& giocatoriStanza, const Nomi& esclusi);
 
-// Part 5.6, playing a card; with the called card, also cmp and the sides [player, caller] / others.
+// Playing a card; with the called card, also cmp and the sides [player, caller] / others.
 Aggiornamento aggiornamentoGioca(const std::string& utente, const std::string& carta, const std::string& prossimoDM,
                                  bool cartaChiamata = false, const std::string& chiamante = "",
                                  const Nomi& giocatoriStanza = {});
-// Part 5.7, the trick closer: chEnd, init "n", every cG "", every cPrs; dM = Pr = winner when cards remain.
+// The trick closer: chEnd, init "n", every cG "", every cPrs; dM = Pr = winner when cards remain.
 Aggiornamento aggiornamentoFinePresa(const std::map<std::string, std::vector<std::string>>& cPrs,
                                      const std::string& vincitore, bool restanoCarte);
-// Part 5.7, first play state: the local player's cMan, del, msg, pnt and the record's trf, Abb, Off removed.
+// The first play state: the local player's cMan, del, msg, pnt and the record's trf, Abb, Off removed.
 Aggiornamento rimozioniPrimoTurno(const std::string& utente);
-// Part 5.6, the abandon.
+// The abandon.
 Aggiornamento aggiornamentoAbbandono(const std::string& utente, const std::string& giocatoreOffline);
-// Part 5.10 step 11 (host, end of game) and Part 5.7 "abb" step 6 (abandoning player, also every cG "").
+// End of game: written by the host at the last hand end, and by the abandoning player when leaving the
+// table (then also every cG "").
 Aggiornamento aggiornamentoFinePartita(const Nomi& giocatoriStanza, const std::string& host,
                                        const std::map<std::string, int>& punteggiCumulativi,
                                        const std::map<std::string, int>& moneteGiocatori, bool eraPubblica,

@@ -1,4 +1,4 @@
-// Part 5.2: the card code, the 40-card deck, card points, the face index, the hand order and the
+// The card code, the 40-card deck, card points, the face index, the hand order and the
 // counting predicates on a hand. Pure functions over card codes.
 #pragma once
 
@@ -37,7 +37,7 @@ Carte mazzo();
 // Suits the hand does not hold are left out.
 Carte ordinacMan(const Carte& carte, char trf);
 
-// Counting predicates over a hand (the spec reads the local `cMan`; here the hand is an argument).
+// Counting predicates over a hand (the hand is an argument, usually the local `cMan`).
 int numeroCarteDelSeme(const Carte& mano, char s);
 bool hoUnaCartaDelSeme(const Carte& mano, char s);
 bool hoUnaCartaDelSemeMaggiore(const Carte& mano, char s, int d);

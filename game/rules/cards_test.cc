@@ -43,7 +43,7 @@ TEST(Cards, FaceIndex) {
   EXPECT_EQ(indiceFaccia(""), 1);
 }
 
-TEST(Cards, OrdinacManSpecExample) {
+TEST(Cards, OrdinacManWorkedExample) {
   Carte c = {"3d", "9c", "0s", "5b", "7c", "1d", "8s", "2b", "6d"};
   Carte atteso = {"8s", "0s", "6d", "3d", "1d", "9c", "7c", "5b", "2b"};
   EXPECT_EQ(ordinacMan(c, 's'), atteso);

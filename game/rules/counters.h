@@ -1,4 +1,4 @@
-// Part 6.1: the statistics counters, how each changes at a hand end, and the objectives' levels.
+// The statistics counters, how each changes at a hand end, and the objectives' levels.
 #pragma once
 
 #include <array>
@@ -26,12 +26,12 @@ struct ChiaveStatistica {
   const char* chiave;          // record key under `stat` ("w", "l", ...)
   int Statistiche::*campo;     // the in-memory field
 };
-// The 34 stored counters in the save order of Part 2.2 (`pTot` is never stored).
+// The 34 stored counters in the profile save order (`pTot` is never stored).
 const std::vector<ChiaveStatistica>& chiaviStatistiche();
 // The field behind a record key ("w" -> pVinte); nullptr for an unknown key.
 int* campoStatistica(Statistiche& s, const std::string& chiave);
 
-// Hand end (Part 5.10 step 10): the counters moved by the local settlement, the hand type and the local
+// Hand end (step 10 of the hand-end scoring): the counters moved by the local settlement, the hand type and the local
 // user's role, plus `nb` (from the scoring) and `capp`; `pTot` recomputed. Does not touch `risp`.
 // Returns the record keys changed, in save order.
 std::vector<std::string> aggiornaStatistiche(Statistiche& s, const EsitoMano& esito, const std::string& tPt,

@@ -1,4 +1,4 @@
-// Part 5.3, the deal: sizes, the cards taken out, the monte, the trump card and the blocks.
+// The deal: sizes, the cards taken out, the monte, the trump card and the blocks.
 // Pure: the caller writes the result (see game/room_record.h, mandaCarte).
 #pragma once
 

@@ -1,4 +1,4 @@
-// Part 5.2, the shuffle (`mischiaCarte`), mended: an unbiased Fisher–Yates shuffle (std::shuffle) driven by
+// The shuffle (`mischiaCarte`): an unbiased Fisher–Yates shuffle (std::shuffle) driven by
 // the injected random source, instead of a sort with a coin-flip comparison (undefined behaviour for
 // std::sort and biased in any comparison sort). See docs/rules-notes.md. `randomize` is not kept:
 // nothing needs it any more.

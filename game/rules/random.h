@@ -1,4 +1,5 @@
-// The random source of the rules (Part 5.2, Part 6.3): a uniform number in [0, 1), injected by the caller.
+// The random source of the rules (the shuffle, the deal and the prize draw): a uniform number in [0, 1),
+// injected by the caller.
 // Tests pass a seeded std::mt19937 through casualeDa(); the app injects the platform's source.
 #pragma once
 
@@ -15,8 +16,8 @@ using Random = std::function<double()>;
 // A Random backed by a 32-bit engine (53 random bits per number). The engine must outlive the result.
 Random casualeDa(std::mt19937& engine);
 
-// Whole number in [0, n) from one draw of r (n > 0). Used wherever the spec says "a whole number from
-// 1 to n uniformly" (then + 1).
+// Whole number in [0, n) from one draw of r (n > 0). Used wherever the rules draw "a whole number from 1 to n
+// uniformly" (then + 1).
 int interoCasuale(const Random& r, int n);
 
 // Adapts a Random to the UniformRandomBitGenerator concept so that std::shuffle can use it.

@@ -1,4 +1,4 @@
-// Part 2.2, the respect line and title of the main menu (`setPunteggio`'s table).
+// The respect line and title of the main menu (`setPunteggio`'s table).
 #pragma once
 
 #include <string>

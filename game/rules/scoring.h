@@ -1,4 +1,4 @@
-// Part 5.10, points: `contaPunti` and `minimoPunti`.
+// Points: `contaPunti` and `minimoPunti`.
 #pragma once
 
 #include "game/rules/cards.h"
@@ -10,7 +10,7 @@ namespace tarvola::rules {
 int contaPunti(const Carte& prese, int n);
 // Number of real cards in a list (placeholders "" not counted).
 int numeroCarte(const Carte& prese);
-// The spec's step 1 of contaPunti: the list without its empty entries.
+// Step 1 of contaPunti: the list without its empty entries.
 Carte senzaSegnaposto(const Carte& prese);
 // The caller's minimum: 25, 18, 16, 14, 12 for 3..7 players, 0 for any other count.
 int minimoPunti(int n);

@@ -1,4 +1,4 @@
-// Part 5.2, seat order: `prossimo`, `precedente` and the seat labels of `refreshOrdineGiocatori`.
+// Seat order: `prossimo`, `precedente` and the seat labels of `refreshOrdineGiocatori`.
 #pragma once
 
 #include <string>

@@ -31,6 +31,27 @@ EsitoMano punteggioMano(const StatoFineMano& s) {
   EsitoMano e;
   const int n = static_cast<int>(s.giocatoriStanza.size());
 
+  // The sides that the points and the settlement use.
+  const bool soloControTutti = s.tPt == "sl" || s.tPt == "cl" || s.tPt == "css";
+  auto preseChiamante = [&]() {
+    auto it = s.cPrs.find(s.Ch);
+    return it == s.cPrs.end() ? 0 : numeroCarte(it->second);
+  };
+  // A companion hand that reaches case 4 with no known partner (the called card was never dealt, e.g. with
+  // the developer test switch, or the recorded partner is not seated or is the caller himself) is settled as
+  // the caller alone against all, as in case 1; case 4 would otherwise pay a partner nobody is.
+  const bool compagnoNoto = !s.cmp.empty() && s.cmp != s.Ch && contiene(s.giocatoriStanza, s.cmp);
+  const bool casoQuattro = s.isCmp && !soloControTutti && s.tPt != "ls" && preseChiamante() >= 3;
+  const bool chiamanteDaSolo = casoQuattro && !compagnoNoto;
+  std::vector<std::string> latoA = s.sqA, latoB = s.sqB;
+  if (chiamanteDaSolo) {
+    latoA = {s.Ch};
+    latoB.clear();
+    for (const auto& g : s.giocatoriStanza) {
+      if (g != s.Ch) latoB.push_back(g);
+    }
+  }
+
   // Step 2: points per player, the maximum, the sides' totals.
   for (const auto& g : s.giocatoriStanza) e.puntiPartita[g] = 0;
   for (const auto& [nome, prese] : s.cPrs) e.puntiPartita[nome] = contaPunti(prese, n);
@@ -39,8 +60,8 @@ EsitoMano punteggioMano(const StatoFineMano& s) {
   for (const auto& [nome, punti] : e.puntiPartita) {
     if (primo || punti > massimo) massimo = punti;
     primo = false;
-    if (contiene(s.sqA, nome)) e.puntiA += punti;
-    if (contiene(s.sqB, nome)) e.puntiB += punti;
+    if (contiene(latoA, nome)) e.puntiA += punti;
+    if (contiene(latoB, nome)) e.puntiB += punti;
   }
 
   // Step 3: the liscio losers, walking the seats from the first bidder.
@@ -67,7 +88,7 @@ EsitoMano punteggioMano(const StatoFineMano& s) {
   if (s.tPt == "sl") u = 2;
   if (s.tPt == "cl") u = 3;
   if (s.tPt == "css") u = 4;
-  if (e.puntiB == 0 && membri(s.sqB) > 1) {
+  if (e.puntiB == 0 && membri(latoB) > 1) {
     u += 1;
     e.cappotto = true;
   }
@@ -78,19 +99,14 @@ EsitoMano punteggioMano(const StatoFineMano& s) {
   auto tutti = [&](int v) {
     for (const auto& g : s.giocatoriStanza) e.resoconto[g] = v;
   };
-  const bool soloControTutti = s.tPt == "sl" || s.tPt == "cl" || s.tPt == "css";
-  auto preseChiamante = [&]() {
-    auto it = s.cPrs.find(s.Ch);
-    return it == s.cPrs.end() ? 0 : numeroCarte(it->second);
-  };
 
-  if (!s.isCmp || soloControTutti) {
+  if (!s.isCmp || soloControTutti || chiamanteDaSolo) {
     e.caso = 1;
     const int segno = e.puntiA > e.puntiB ? 1 : (e.puntiA < e.puntiB ? -1 : 0);
-    for (const auto& a : s.sqA) {
+    for (const auto& a : latoA) {
       if (!a.empty()) e.resoconto[a] = segno * u * (n - 1);
     }
-    for (const auto& b : s.sqB) {
+    for (const auto& b : latoB) {
       if (!b.empty()) e.resoconto[b] = -segno * u;
     }
     if (segno > 0) {

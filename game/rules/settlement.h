@@ -1,4 +1,4 @@
-// Part 5.10, hand-end scoring and settlement (all four cases), the abandon settlement, the choice of the
+// Hand-end scoring and settlement (all four cases), the abandon settlement, the choice of the
 // final sound, the pending penalty, and applying a settlement to cumulative points, coins and respect.
 #pragma once
 
@@ -24,7 +24,8 @@ struct StatoFineMano {
 };
 
 struct EsitoMano {
-  int caso = 0;                              // 1..4, the settlement case applied
+  int caso = 0;                              // 1..4, the settlement case applied (1 also for a
+                                             // companion hand with no known partner: the caller alone)
   std::map<std::string, int> puntiPartita;   // points per player (every seated player, 0 without a list)
   int puntiA = 0, puntiB = 0;
   std::string perdenteLiscio, secondoperdenteLiscio;
@@ -46,7 +47,7 @@ struct EsitoAbbandono {
   std::string commentoFinale;
 };
 
-// Abandon settlement (Parts 5.7 step 1 and 5.10): payer = Off, or Abb when Off is ""; "_err" = nobody pays.
+// Abandon settlement: payer = Off, or Abb when Off is ""; "_err" = nobody pays.
 EsitoAbbandono resocontoAbbandono(const Giocatori& giocatoriStanza, const std::string& tPt, const std::string& Abb,
                                   const std::string& Off);
 

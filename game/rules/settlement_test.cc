@@ -176,6 +176,67 @@ TEST(Settlement, CompanionCallerNoBase) {
   EXPECT_EQ(e.commentoFinale, "p0 non si è fatto la base");
 }
 
+// A companion hand that would be case 4 but has no known partner (the called card never dealt, with the
+// developer test switch; a recorded partner who is not seated; the caller named as his own partner) is
+// settled as the caller alone against all, case 1, and sums to 0.
+TEST(Settlement, CompanionUnknownPartnerSettlesAsCallerAlone) {
+  const Carte vince = {"9c", "8c", "7c", "6c", "5c", "1c"};       // 16 points with 6 players
+  const Carte difesa = {"1b", "2b", "3b", "4b", "5b", "6b"};      // 4 points
+  const Carte poco = {"1c", "2c", "3c", "4c", "0c", "1b"};        // 1 point, below the minimum of 14
+  const Carte pari = {"9c", "8c", "7c", "6c", "5c", "9b", "8b", "7b"};  // 29 points with 5 players
+  const Carte pari2 = {"9d", "8d", "7d", "6d", "5d", "9s", "8s", "7s"};
+  const std::vector<std::string> segnaposto = {""};
+  struct Caso {
+    const char* nome;
+    int n;
+    std::string cmp;
+    std::vector<std::string> sqA, sqB;
+    std::map<std::string, Carte> cPrs;
+    std::map<std::string, int> resoconto;
+    std::string commento;
+    int unita;
+    bool cappotto, macarena;
+  };
+  const Caso casi[] = {
+      {"never dealt, win", 6, "", segnaposto, segnaposto, {{"p0", vince}, {"p1", difesa}},
+       {{"p0", 5}, {"p1", -1}, {"p2", -1}, {"p3", -1}, {"p4", -1}, {"p5", -1}}, "p0 ha vinto", 1, false, false},
+      {"not seated, win", 6, "p9", {"p9", "p0"}, {"p1", "p3", "p4", "p5"}, {{"p0", vince}, {"p2", difesa}},
+       {{"p0", 5}, {"p1", -1}, {"p2", -1}, {"p3", -1}, {"p4", -1}, {"p5", -1}}, "p0 ha vinto", 1, false, false},
+      {"the caller himself, win", 6, "p0", {"p0", "p0"}, {"p1", "p2", "p3", "p4", "p5"},
+       {{"p0", vince}, {"p1", difesa}},
+       {{"p0", 5}, {"p1", -1}, {"p2", -1}, {"p3", -1}, {"p4", -1}, {"p5", -1}}, "p0 ha vinto", 1, false, false},
+      {"never dealt, below the minimum", 6, "", segnaposto, segnaposto, {{"p0", poco}, {"p1", vince}},
+       {{"p0", -10}, {"p1", 2}, {"p2", 2}, {"p3", 2}, {"p4", 2}, {"p5", 2}},
+       "p0 non ha fatto il minimo di 14 punti", 1, false, true},
+      {"never dealt, cappotto", 5, "", segnaposto, segnaposto, {{"p0", mazzo()}},
+       {{"p0", 8}, {"p1", -2}, {"p2", -2}, {"p3", -2}, {"p4", -2}}, "p0 ha vinto con cappotto", 2, true, false},
+      {"never dealt, draw", 5, "", segnaposto, segnaposto, {{"p0", pari}, {"p3", pari2}},
+       {{"p0", 0}, {"p1", 0}, {"p2", 0}, {"p3", 0}, {"p4", 0}}, "Partita terminata in pareggio", 1, false, false},
+  };
+  for (const auto& c : casi) {
+    StatoFineMano s;
+    s.giocatoriStanza = giocatori(c.n);
+    s.isCmp = true;
+    s.tPt = "n";
+    s.Ch = "p0";
+    s.cmp = c.cmp;
+    s.PrP = "p0";
+    s.sqA = c.sqA;
+    s.sqB = c.sqB;
+    s.cPrs = c.cPrs;
+    const auto e = punteggioMano(s);
+    EXPECT_EQ(e.caso, 1) << c.nome;
+    EXPECT_EQ(e.resoconto, c.resoconto) << c.nome;
+    EXPECT_EQ(somma(e.resoconto), 0) << c.nome;
+    EXPECT_EQ(e.commentoFinale, c.commento) << c.nome;
+    EXPECT_EQ(e.unita, c.unita) << c.nome;
+    EXPECT_EQ(e.cappotto, c.cappotto) << c.nome;
+    EXPECT_EQ(e.deviSuonareMacarena, c.macarena) << c.nome;
+    EXPECT_FALSE(e.nonSiEFattoLaBase) << c.nome;
+    EXPECT_EQ(e.puntiA, e.puntiPartita.at("p0")) << c.nome;  // side A is the caller alone
+  }
+}
+
 StatoFineMano solo(int n, const std::string& tPt, std::map<std::string, Carte> cPrs, bool isCmp) {
   StatoFineMano s;
   s.giocatoriStanza = giocatori(n);
@@ -253,6 +314,7 @@ TEST(Settlement, EverySettlementSumsToZero) {
             for (size_t j = i; j < std::min(deck.size(), i + n); ++j) s.cPrs[w].push_back(deck[j]);
           }
           const int ch = interoCasuale(r, n);
+          bool compagnoNoto = false;
           if (tPt == "ls") {
             s.sqA = {""};
             s.sqB = {""};
@@ -262,14 +324,22 @@ TEST(Settlement, EverySettlementSumsToZero) {
             if (cmp >= ch) ++cmp;
             const bool coppia = isCmp && tPt == "n";
             if (coppia) {
-              s.cmp = g[cmp];
-              s.sqA = {s.cmp, s.Ch};
+              // Now and then no known partner: the called card never dealt (empty cmp, placeholder sides),
+              // a partner who is not seated, or the caller named as his own partner.
+              switch (interoCasuale(r, 8)) {
+                case 0: s.cmp = ""; break;
+                case 1: s.cmp = "nessuno"; break;
+                case 2: s.cmp = s.Ch; break;
+                default: s.cmp = g[cmp]; compagnoNoto = true; break;
+              }
+              s.sqA = s.cmp.empty() ? std::vector<std::string>{""} : std::vector<std::string>{s.cmp, s.Ch};
             } else {
               s.sqA = {s.Ch};
             }
             for (const auto& p : g) {
               if (p != s.Ch && !(coppia && p == s.cmp)) s.sqB.push_back(p);
             }
+            if (coppia && s.cmp.empty()) s.sqB = {""};
           }
           auto esito = punteggioMano(s);
           ASSERT_EQ(somma(esito.resoconto), 0) << "n=" << n << " cmp=" << isCmp << " tPt=" << tPt;
@@ -277,7 +347,8 @@ TEST(Settlement, EverySettlementSumsToZero) {
           int caso = (!isCmp || tPt == "sl" || tPt == "cl" || tPt == "css") ? 1
                      : tPt == "ls"                                          ? 2
                      : numeroCarte(s.cPrs[s.Ch]) < 3                        ? 3
-                                                                            : 4;
+                     : compagnoNoto                                         ? 4
+                                                                            : 1;  // the caller alone
           ASSERT_EQ(esito.caso, caso);
         }
       }

@@ -1,4 +1,4 @@
-// Part 5.2, the table view: the local client's values that the play rules read. The table state machine
+// The table view: the local client's values that the play rules read. The table state machine
 // keeps one of these up to date from the room record and passes it to the rules.
 #pragma once
 

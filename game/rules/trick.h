@@ -1,4 +1,4 @@
-// Part 5.2, the trick: `vincenteMano`, `chiHaUcciso`, `valoreDellaCartaDelSemeMaggiore`.
+// The trick: `vincenteMano`, `chiHaUcciso`, `valoreDellaCartaDelSemeMaggiore`.
 #pragma once
 
 #include <map>

@@ -1,4 +1,4 @@
-// Part 6.3, the prize draw of the daily wheel (`generaVincita`) and the prize table.
+// The prize draw of the daily wheel (`generaVincita`) and the prize table.
 #pragma once
 
 #include "game/rules/random.h"
