@@ -1,25 +1,32 @@
 #include "platform/display_picture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvola {
 
+namespace {
+// Sizes and origins from callers may be anything; keep them finite (and sizes non-negative).
+double size(double v) { return std::isfinite(v) ? std::max(v, 0.0) : 0.0; }
+double finite(double v) { return std::isfinite(v) ? v : 0.0; }
+}  // namespace
+
 Picture::Picture(double width, double height, PictureDrawer draw, double originX, double originY)
-    : width_(std::max(width, 0.0)),
-      height_(std::max(height, 0.0)),
-      originX_(originX),
-      originY_(originY),
+    : width_(size(width)),
+      height_(size(height)),
+      originX_(finite(originX)),
+      originY_(finite(originY)),
       draw_(std::move(draw)) {}
 
 void Picture::resize(double width, double height) {
-  width_ = std::max(width, 0.0);
-  height_ = std::max(height, 0.0);
+  width_ = size(width);
+  height_ = size(height);
   contentChanged();
 }
 
 void Picture::setOrigin(double originX, double originY) {
-  originX_ = originX;
-  originY_ = originY;
+  originX_ = finite(originX);
+  originY_ = finite(originY);
 }
 
 void Picture::setDrawer(PictureDrawer draw) {

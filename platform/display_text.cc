@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/display_utf8.h"
 
@@ -252,8 +253,8 @@ void TextField::setMultiline(bool on) { multiline_ = on; changed(); }
 void TextField::setWordWrap(bool on) { wordWrap_ = on; changed(); }
 void TextField::setDisplayAsPassword(bool on) { password_ = on; changed(); }
 void TextField::setBoxSize(double w, double h) {
-  boxWidth_ = std::max(w, 0.0);
-  boxHeight_ = std::max(h, 0.0);
+  boxWidth_ = std::isfinite(w) ? std::max(w, 0.0) : 0.0;
+  boxHeight_ = std::isfinite(h) ? std::max(h, 0.0) : 0.0;
   changed();
 }
 

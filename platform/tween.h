@@ -91,7 +91,8 @@ class TweenEngine {
                  TweenOptions options = {}) {
     return to(target->self(), seconds, props, std::move(options));
   }
-  // Runs fn after `seconds`, as a tween without properties (killed with killDelayedCalls).
+  // Runs fn after `seconds`, as a tween without properties; stop it with the handle's kill() or
+  // killAll() (killTweensOf does not touch it).
   TweenHandle delayedCall(double seconds, std::function<void()> fn);
 
   void killTweensOf(const DisplayObject* target);

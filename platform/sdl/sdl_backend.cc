@@ -18,7 +18,9 @@ namespace {
 
 // Raster scales are rounded to steps of 1/8 so that a scale tween re-rasterises a picture only
 // a few times, not on every frame.
-double quantizeScale(double s) { return std::clamp(std::round(s * 8) / 8, 0.125, 8.0); }
+double quantizeScale(double s) {
+  return std::isfinite(s) ? std::clamp(std::round(s * 8) / 8, 0.125, 8.0) : 1.0;
+}
 
 struct CachedTexture {
   std::weak_ptr<DisplayObject> owner;
@@ -151,6 +153,9 @@ struct SdlBackend::Impl {
     double angle = std::atan2(m.b, m.a) * 180 / std::numbers::pi;
     Point p0 = m.apply({boxX, boxY});
     SDL_FRect dst{float(p0.x), float(p0.y), float(boxW * sx), float(boxH * std::abs(sy))};
+    // A transform of NaN or huge values (a bad tween target) draws nothing.
+    for (float v : {dst.x, dst.y, dst.w, dst.h, float(angle)})
+      if (!std::isfinite(v) || std::abs(v) > 1e6f) return;
     if (std::abs(angle) < 1e-6) {
       SDL_RenderCopyF(renderer, c.texture, nullptr, &dst);
     } else {
@@ -196,12 +201,37 @@ struct SdlBackend::Impl {
         CachedTexture* c = textureFor(o, s, s);
         drawTexture(*c, m, 0, 0, c->width / s, c->height / s, alpha, tint, false);
       }
+      if (tf == focus && tf->editable) drawCaret(*tf, m, alpha);
     }
     for (DisplayObject* child : DisplayTraversal::drawnChildren(o)) draw(*child, m, alpha, tint, clip);
     if (o.mask()) SDL_RenderSetClipRect(renderer, outer ? &*outer : nullptr);
   }
 
-  Matrix view;  // stage units -> output pixels, for the frame being drawn
+  Matrix view;               // stage units -> output pixels, for the frame being drawn
+  TextField* focus = nullptr;  // the stage's focused field, for the frame being drawn
+
+  // A caret after the last character, so the user sees where typing goes.
+  void drawCaret(const TextField& tf, const Matrix& m, double alpha) {
+    const auto& lines = tf.lines();
+    double lineH = tf.metrics().lineHeight(tf.font());
+    double x = TextField::kPadding, y = TextField::kPadding;
+    if (!lines.empty()) {
+      const TextLine& last = lines.back();
+      int first = std::clamp(tf.scrollV(), 1, int(lines.size())) - 1;
+      x = last.x + last.width + 1;
+      y = last.y - (lines[first].y - TextField::kPadding);
+      lineH = last.height;
+    } else if (tf.align() == TextAlign::Center) {
+      x = tf.boxWidth() / 2;
+    }
+    x = std::min(x, tf.boxWidth() - 1);
+    Point a = m.apply({x, y + lineH * 0.1}), b = m.apply({x, y + lineH * 0.9});
+    Color c = tf.color();
+    SDL_SetRenderDrawColor(renderer, Uint8(c.r * 255), Uint8(c.g * 255), Uint8(c.b * 255),
+                           Uint8(std::clamp(alpha, 0.0, 1.0) * 255));
+    SDL_RenderDrawLineF(renderer, float(a.x), float(a.y), float(b.x), float(b.y));
+    SDL_RenderDrawLineF(renderer, float(a.x + 1), float(a.y), float(b.x + 1), float(b.y));
+  }
 
   void renderFrame(Stage& stage) {
     if (!renderer) return;
@@ -211,6 +241,7 @@ struct SdlBackend::Impl {
     SDL_RenderClear(renderer);
     StageViewport v = viewport();
     view = Matrix{v.scale, 0, 0, v.scale, v.originX, v.originY};
+    focus = stage.focus();
     draw(stage.root(), view, 1, Color{}, std::nullopt);
     // Drop the textures of objects that were not drawn (gone, hidden or replaced).
     for (auto it = cache.begin(); it != cache.end();) {
@@ -371,8 +402,9 @@ bool SdlBackend::pumpEvents(Stage& stage) {
         switch (e.key.keysym.sym) {
           case SDLK_ESCAPE:
           case SDLK_AC_BACK:
-            // Unconsumed, the Back key leaves the app as it does on a phone.
-            if (!stage.keyDown(Key::Back)) close();
+            // Unconsumed, the Back key leaves the app as it does on a phone. A held key
+            // counts once.
+            if (!e.key.repeat && !stage.keyDown(Key::Back)) close();
             break;
           case SDLK_RETURN:
           case SDLK_KP_ENTER:

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/display.h"
@@ -74,6 +75,28 @@ TEST(SdlOffscreen, DrawsPicturesWithAlphaTintMasksAndOrder) {
   red->removeFromParent();
   backend.render(stage);
   EXPECT_TRUE(near(rgbOf(backend.pixelAt(250, 50)), 0x0000ff));
+}
+
+TEST(SdlOffscreen, BadValuesDrawNothingAndNeverCrash) {
+  SdlBackend backend({.offscreen = true, .width = 64, .height = 96});
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  Stage stage(backend.textMetrics());
+  stage.root().addChild(filled(640, 960, 0x0000ff));
+  const double nan = std::nan("");
+  stage.root().addChild(filled(nan, 1e12, 0xff0000));
+  auto lost = stage.root().addChild(filled(100, 100, 0xff0000));
+  lost->x = nan;
+  lost->rotation = 1e300;
+  auto huge = stage.root().addChild(filled(100, 100, 0xff0000));
+  huge->scaleX = huge->scaleY = 1e9;
+  auto field = stage.makeTextField();
+  stage.root().addChild(field);
+  field->setBoxSize(1e12, nan);
+  field->setText("\xff\xfe broken");
+  auto clip = stage.root().addChild(DisplayObject::make<Clip>("c", 0));
+  clip->gotoAndStop(1000);
+  backend.render(stage);
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(5, 5)), 0x0000ff));
 }
 
 TEST(SdlOffscreen, TheStageIsScaledAndCentredInTheOutput) {
