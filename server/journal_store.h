@@ -1,0 +1,101 @@
+#pragma once
+// JournalStore: the tree in memory, made durable by an append-only journal with group commit and
+// bounded by periodic snapshots (layout and formats in docs/server.md).
+//
+// Every update is encoded as one journal record and handed to a writer thread, which appends all
+// records that have piled up, calls fdatasync once, and then reports the batch durable (group
+// commit: one disk flush acknowledges many writes). A snapshot is the whole state written to a new
+// file beside the journal; it is serialised on a thread of its own from the immutable root, so the
+// service never waits for it, and the journal files it covers are deleted afterwards.
+//
+// Start-up loads the snapshot and replays the journal files after it. A torn last record (a crash
+// while appending) is dropped, and the file truncated; damage anywhere else stops the start with a
+// reason, since dropping it could lose acknowledged writes.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/store.h"
+
+namespace tarvola::server {
+
+class JournalStore final : public Store {
+ public:
+  // Runs fn on the core's thread (the service posts it into its event loop).
+  using Poster = std::function<void(std::function<void()>)>;
+  // Called on a storage failure (a failed write or flush). The service cannot keep its promise of
+  // durability then, so the handler stops the process; start-up recovers from the journal.
+  using FatalHandler = std::function<void(const std::string& reason)>;
+
+  // Opens the data directory (created when missing) and recovers its state. Null with a reason on
+  // failure. log receives one line per notable recovery event (a dropped torn record).
+  static std::unique_ptr<JournalStore> open(const std::string& dir, Poster post, FatalHandler fatal,
+                                            const std::function<void(const std::string&)>& log,
+                                            std::string* error);
+  ~JournalStore() override;  // waits for queued records and a running snapshot
+
+  const db::NodePtr& root() const override { return root_; }
+  uint64_t revision() const override { return revision_; }
+  db::UpdateResult apply(const db::WriteBatch& batch) override;
+  void addDevice(const std::string& device, const std::string& secretHash) override;
+  std::optional<std::string> deviceSecretHash(const std::string& device) const override;
+  uint64_t queuedTicket() const override { return queued_; }
+  uint64_t durableTicket() const override { return durable_; }
+  void setDurableHandler(std::function<void()> handler) override { durableHandler_ = std::move(handler); }
+
+  // Starts a snapshot unless one is running; returns false when one was running.
+  bool snapshot();
+  // Records appended since the last snapshot started (the service snapshots past a threshold).
+  uint64_t recordsSinceSnapshot() const { return sinceSnapshot_; }
+  // Blocks until every queued record is durable (clean shutdown).
+  void flush();
+
+ private:
+  JournalStore(std::string dir, Poster post, FatalHandler fatal);
+  void append(std::string payload);
+  void writerLoop();
+  void markDurable(uint64_t ticket);
+
+  struct Item {
+    std::string bytes;
+    uint64_t ticket = 0;
+    int64_t rotateTo = -1;  // >= 0: close the current file and start journal file rotateTo
+  };
+
+  const std::string dir_;
+  Poster post_;
+  FatalHandler fatal_;
+  std::function<void(const std::string&)> log_;
+
+  // Core thread state.
+  db::NodePtr root_;
+  uint64_t revision_ = 0;
+  std::map<std::string, std::string> devices_;
+  uint64_t queued_ = 0;
+  uint64_t durable_ = 0;
+  uint64_t sinceSnapshot_ = 0;
+  int64_t fileIndex_ = 0;  // journal file receiving appends
+  std::function<void()> durableHandler_;
+
+  // Shared with the writer thread.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable drained_;
+  std::deque<Item> items_;
+  uint64_t written_ = 0;  // last ticket flushed by the writer
+  bool stop_ = false;
+  int fd_ = -1;  // owned by the writer thread after open()
+  std::thread writer_;
+
+  std::thread snapshotter_;
+  std::shared_ptr<std::atomic<bool>> snapshotRunning_;
+};
+
+}  // namespace tarvola::server

@@ -1,0 +1,165 @@
+// tarvola-db: the realtime JSON database service. See docs/server.md.
+#include <sodium.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <nlohmann/json.hpp>
+
+#include "db/rules.h"
+#include "server/http_routes.h"
+#include "server/journal_store.h"
+#include "server/network.h"
+#include "server/service_core.h"
+#include "server/settings.h"
+
+namespace {
+
+using namespace tarvola;
+namespace asio = boost::asio;
+
+void logLine(const std::string& line) { std::cerr << "tarvola-db: " << line << std::endl; }
+
+int64_t unixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::optional<asio::ip::tcp::endpoint> parseEndpoint(const std::string& text) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  boost::system::error_code ec;
+  auto address = asio::ip::make_address(host, ec);
+  if (ec) return std::nullopt;
+  try {
+    size_t used = 0;
+    int port = std::stoi(text.substr(colon + 1), &used);
+    if (used != text.size() - colon - 1 || port < 0 || port > 65535) return std::nullopt;
+    return asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Runs a periodic task on the loop.
+void every(asio::steady_timer& timer, std::chrono::milliseconds period, std::function<void()> task) {
+  timer.expires_after(period);
+  timer.async_wait([&timer, period, task](boost::system::error_code ec) {
+    if (ec) return;
+    task();
+    every(timer, period, task);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string message;
+  int exitCode = 0;
+  auto settings = server::parseSettings(argc, argv, &message, &exitCode);
+  if (!settings) {
+    (exitCode ? std::cerr : std::cout) << message;
+    return exitCode;
+  }
+  if (sodium_init() < 0) {
+    logLine("libsodium failed to initialise");
+    return 1;
+  }
+  auto endpoint = parseEndpoint(settings->listen);
+  if (!endpoint) {
+    logLine("--listen: expected HOST:PORT with a numeric address, got '" + settings->listen + "'");
+    return 2;
+  }
+
+  std::string rulesText = server::kDefaultRules;
+  if (!settings->rulesFile.empty()) {
+    std::ifstream in(settings->rulesFile);
+    if (!in) {
+      logLine("cannot read the rules file " + settings->rulesFile);
+      return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    rulesText = text.str();
+  }
+  std::string error;
+  auto rules = db::Rules::parseText(rulesText, &error);
+  if (!rules) {
+    logLine("rules file " + (settings->rulesFile.empty() ? "(built in)" : settings->rulesFile) + ": " + error);
+    return 1;
+  }
+
+  asio::io_context ioc(1);
+  auto store = server::JournalStore::open(
+      settings->dataDir, [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); },
+      [](const std::string& reason) {
+        // Durability can no longer be promised: stop at once; the next start recovers the journal.
+        logLine("storage failure, stopping: " + reason);
+        std::_Exit(70);
+      },
+      logLine, &error);
+  if (!store) {
+    logLine("cannot open the data directory: " + error);
+    return 1;
+  }
+
+  server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine);
+  server::HttpRoutes routes(server::makeSpeedFiles(settings->speedFileSizes), unixMs, [&core] {
+    return nlohmann::json{{"status", "ok"}, {"rev", core.revision()}, {"connections", core.sessionCount()}}.dump();
+  });
+  server::NetworkContext context{core, routes, settings->limits, logLine};
+  auto listener = std::make_shared<server::Listener>(ioc, context);
+  if (!listener->listen(*endpoint, &error)) {
+    logLine("cannot listen on " + settings->listen + ": " + error);
+    return 1;
+  }
+  listener->start();
+  auto local = listener->localEndpoint();
+  std::string host = local.address().to_string();
+  if (local.address().is_v6()) host = "[" + host + "]";
+  std::cout << "listening on " << host << ":" << local.port() << std::endl;
+
+  // Snapshots: every interval when anything was written, sooner past the record threshold.
+  asio::steady_timer snapshotTimer(ioc);
+  auto lastSnapshot = std::chrono::steady_clock::now();
+  every(snapshotTimer, std::chrono::seconds(1), [&] {
+    auto now = std::chrono::steady_clock::now();
+    bool due = store->recordsSinceSnapshot() > 0 &&
+               now - lastSnapshot >= std::chrono::seconds(settings->snapshotIntervalS);
+    if (due || store->recordsSinceSnapshot() >= settings->snapshotRecords) {
+      if (store->snapshot()) lastSnapshot = now;
+    }
+  });
+
+  // SIGTERM/SIGINT: stop accepting, run every connection's on-disconnect writes, make them
+  // durable, say goodbye (1001), and stop once the connections are gone (or after a grace period).
+  asio::signal_set signals(ioc, SIGTERM, SIGINT);
+  asio::steady_timer grace(ioc);
+  signals.async_wait([&](boost::system::error_code ec, int) {
+    if (ec) return;
+    logLine("shutting down");
+    listener->stop();
+    snapshotTimer.cancel();
+    core.closeAll(1001, "service shutting down");
+    store->flush();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    every(grace, std::chrono::milliseconds(20), [&, deadline] {
+      if (context.liveSessions == 0 || std::chrono::steady_clock::now() >= deadline) ioc.stop();
+    });
+  });
+
+  ioc.run();
+  store->flush();
+  return 0;
+}

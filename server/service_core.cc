@@ -1,0 +1,557 @@
+#include "server/service_core.h"
+
+#include <algorithm>
+#include <set>
+
+#include "db/delta.h"
+#include "db/update.h"
+#include "server/device_credentials.h"
+
+namespace tarvola::server {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int64_t kProtocolVersion = 1;
+constexpr char kServerName[] = "tarvola-db/0.1";
+constexpr size_t kMaxDeltaWrites = 256;
+// The frame's own envelope adds up to three levels ({"values": {"path": value}}) to a value.
+constexpr size_t kEnvelopeLevels = 3;
+
+// Nesting depth of JSON text, scanned before parsing so that no later stage sees absurd depths.
+size_t textDepth(std::string_view text) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::string dumpFrame(const Json& frame) {
+  // Replace, never throw: a message may quote a client's key that is not valid UTF-8.
+  return frame.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool isRequestId(const Json& id) {
+  return (id.is_number_unsigned() || (id.is_number_integer() && id.get<int64_t>() >= 0)) &&
+         id.get<uint64_t>() < (uint64_t{1} << 53);
+}
+
+const std::string* stringField(const Json& frame, const char* name) {
+  auto it = frame.find(name);
+  return it != frame.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+bool positiveInteger(const Json& frame, const char* name, uint64_t* out) {
+  auto it = frame.find(name);
+  if (it == frame.end() || !it->is_number_integer() || it->get<int64_t>() <= 0) return false;
+  *out = it->get<uint64_t>();
+  return true;
+}
+
+Json writesToJson(const db::WriteBatch& writes) {
+  Json changes = Json::array();
+  for (const auto& w : writes) changes.push_back({db::joinPath(w.path), db::nodeToJson(w.node)});
+  return changes;
+}
+
+}  // namespace
+
+struct ServiceCore::Session {
+  SessionId id;
+  std::shared_ptr<SessionSink> sink;
+  std::string peer;
+  std::string token;
+  bool greeted = false;
+  db::AuthIdentity who;
+  size_t badInARow = 0;
+  struct SubRef {
+    uint64_t indexId;
+    bool isQuery;
+  };
+  std::map<uint64_t, SubRef> subs;
+  struct Registration {
+    std::string path;
+    db::WriteBatch batch;
+    db::AuthIdentity who;
+  };
+  std::vector<Registration> onDisconnect;  // in registration order
+};
+
+struct ServiceCore::Listener {
+  SessionId session;
+  uint64_t sub;
+  db::Path path;
+  db::NodePtr lastSent;
+};
+
+struct ServiceCore::SharedQuery {
+  std::string key;
+  std::unique_ptr<db::ChildWindow> window;
+  std::set<std::pair<SessionId, uint64_t>> members;
+};
+
+ServiceCore::ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log)
+    : store_(store), rules_(rules), limits_(limits), now_(std::move(now)), log_(std::move(log)) {
+  limits_.maxDepth = std::min(limits_.maxDepth, db::kMaxDepth);
+  store_.setDurableHandler([this] { release(); });
+}
+
+ServiceCore::~ServiceCore() { store_.setDurableHandler(nullptr); }
+
+ServiceCore::SessionId ServiceCore::open(std::shared_ptr<SessionSink> sink, std::string peer) {
+  auto session = std::make_unique<Session>();
+  session->id = nextSession_++;
+  session->sink = std::move(sink);
+  session->peer = std::move(peer);
+  session->token = "s-" + randomHex(16);
+  SessionId id = session->id;
+  sessions_.emplace(id, std::move(session));
+  return id;
+}
+
+void ServiceCore::receiveBinary(SessionId id) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  fail(*it->second, nullptr, "bad_frame", "binary messages are not part of the protocol");
+}
+
+void ServiceCore::receive(SessionId id, std::string_view text) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  Session& session = *it->second;
+  if (text.size() > limits_.maxFrameBytes) {
+    fail(session, nullptr, "bad_frame", "frame over " + std::to_string(limits_.maxFrameBytes) + " bytes");
+    emitClose(session.sink, 1009, "frame too big");
+    return;
+  }
+  if (textDepth(text) > limits_.maxDepth + kEnvelopeLevels) {
+    fail(session, nullptr, "invalid_value", "value deeper than " + std::to_string(limits_.maxDepth) + " levels");
+    return;
+  }
+  Json frame = Json::parse(text, nullptr, false);
+  if (frame.is_discarded() || !frame.is_object()) {
+    fail(session, nullptr, "bad_frame", "a frame is one JSON object");
+    return;
+  }
+  Json id_ = frame.contains("id") ? frame["id"] : Json();
+  if (!isRequestId(id_)) {
+    fail(session, nullptr, "bad_request", "\"id\" must be a non-negative integer below 2^53");
+    return;
+  }
+  try {
+    handle(session, frame, id_);
+  } catch (const std::exception& e) {
+    // A defect, not the client's fault: answer it and keep the service and the tree as they were.
+    log_(std::string("internal error on a frame: ") + e.what());
+    fail(session, id_, "internal", "internal error");
+  }
+}
+
+void ServiceCore::handle(Session& session, const Json& frame, const Json& id) {
+  const std::string* op = stringField(frame, "op");
+  if (!op) return fail(session, id, "bad_request", "\"op\" must be a string");
+  if (!session.greeted) {
+    if (*op == "hello") return hello(session, frame, id);
+    fail(session, id, "hello_required", "the first frame must be hello");
+    return emitClose(session.sink, 1008, "hello required");
+  }
+  if (*op == "get") return get(session, frame, id);
+  if (*op == "set" || *op == "remove" || *op == "update" || *op == "create") return write(session, *op, frame, id);
+  if (*op == "listen") return listen(session, frame, id);
+  if (*op == "query") return query(session, frame, id);
+  if (*op == "unlisten") return unlisten(session, frame, id);
+  if (*op == "onDisconnectSet") return onDisconnectSet(session, frame, id);
+  if (*op == "onDisconnectCancel") return onDisconnectCancel(session, frame, id);
+  if (*op == "signIn") return signIn(session, frame, id);
+  if (*op == "ping") return reply(session, id, {{"time", now_()}});
+  if (*op == "hello") return fail(session, id, "bad_request", "hello was already received");
+  fail(session, id, "unknown_op", "unknown op '" + *op + "'");
+}
+
+void ServiceCore::hello(Session& session, const Json& frame, const Json& id) {
+  auto v = frame.find("v");
+  if (v == frame.end() || !v->is_number_integer()) {
+    fail(session, id, "bad_request", "hello needs the protocol version \"v\"");
+    return emitClose(session.sink, 1008, "bad hello");
+  }
+  if (v->get<int64_t>() != kProtocolVersion) {
+    emit(session.sink, {{"op", "error"}, {"id", id}, {"code", "unsupported_version"},
+                        {"message", "this service speaks protocol version 1"}, {"supported", {kProtocolVersion}}});
+    return emitClose(session.sink, 1002, "unsupported protocol version");
+  }
+  session.greeted = true;
+  if (const std::string* resume = stringField(frame, "resume")) {
+    for (auto& [otherId, other] : sessions_) {
+      if (otherId != session.id && other->token == *resume) {
+        auto sink = other->sink;
+        endSession(otherId);  // its on-disconnect writes land before anything of this connection
+        emitClose(sink, 1000, "resumed by a new connection");
+        break;
+      }
+    }
+  }
+  reply(session, id,
+        {{"v", kProtocolVersion},
+         {"server", kServerName},
+         {"session", session.token},
+         {"time", now_()},
+         {"limits",
+          {{"maxFrameBytes", limits_.maxFrameBytes},
+           {"maxDepth", limits_.maxDepth},
+           {"maxKeyBytes", 768},
+           {"framesPerSecond", limits_.framesPerSecond},
+           {"burst", limits_.burst},
+           {"idleTimeoutMs", limits_.idleTimeoutMs},
+           {"maxSubscriptions", limits_.maxSubscriptions},
+           {"maxOnDisconnect", limits_.maxOnDisconnect},
+           {"maxOutgoingBytes", limits_.maxOutgoingBytes}}}});
+}
+
+void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
+  auto field = frame.find("credential");
+  if (field == frame.end() || field->is_null()) {
+    IssuedCredential issued = issueDeviceCredential();
+    store_.addDevice(issued.device, issued.secretHash);
+    session.who.device = issued.device;
+    return reply(session, id, {{"device", issued.device}, {"credential", issued.credential}, {"created", true}});
+  }
+  if (!field->is_string()) return fail(session, id, "bad_request", "\"credential\" must be a string");
+  std::string device, secret;
+  if (!parseCredential(field->get<std::string>(), &device, &secret)) {
+    return fail(session, id, "auth_failed", "malformed credential");
+  }
+  auto stored = store_.deviceSecretHash(device);
+  if (!stored || !sameHash(*stored, hashSecret(secret))) {
+    return fail(session, id, "auth_failed", "unknown credential");
+  }
+  session.who.device = device;
+  reply(session, id, {{"device", device}, {"created", false}});
+}
+
+namespace {
+
+// The path field of a request; allowRoot for ops that may address the root.
+std::optional<db::Path> requestPath(const Json& frame, bool allowRoot, std::string* code, std::string* why) {
+  const std::string* text = stringField(frame, "path");
+  if (!text) {
+    *code = "bad_request";
+    *why = "\"path\" must be a string";
+    return std::nullopt;
+  }
+  auto path = db::parsePath(*text, why, allowRoot);
+  if (!path) {
+    *code = "invalid_path";
+  } else if (path->size() > db::kMaxDepth) {
+    *code = "invalid_path";
+    *why = "path deeper than 32 levels";
+    return std::nullopt;
+  }
+  return path;
+}
+
+}  // namespace
+
+void ServiceCore::get(Session& session, const Json& frame, const Json& id) {
+  std::string code, why;
+  auto path = requestPath(frame, true, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
+  db::NodePtr node = visible(session.who, *path, db::nodeAt(store_.root(), *path));
+  reply(session, id, {{"value", db::nodeToJson(node)}, {"rev", store_.revision()}});
+}
+
+void ServiceCore::write(Session& session, const std::string& op, const Json& frame, const Json& id) {
+  std::string code, why;
+  auto path = requestPath(frame, op == "update", &code, &why);
+  if (!path) return fail(session, id, code, why);
+  if (path->empty() && op != "update") return fail(session, id, "invalid_path", "the root cannot be " + op + "d");
+
+  std::vector<std::pair<std::string, Json>> values;
+  if (op == "update") {
+    auto it = frame.find("values");
+    if (it == frame.end() || !it->is_object()) return fail(session, id, "bad_request", "\"values\" must be an object");
+    if (it->empty()) return fail(session, id, "bad_request", "an update needs at least one path");
+    for (auto& [rel, value] : it->items()) values.emplace_back(rel, value);
+  } else if (op == "remove") {
+    values.emplace_back("", nullptr);
+  } else {
+    auto it = frame.find("value");
+    if (it == frame.end()) return fail(session, id, "bad_request", "\"value\" is required");
+    values.emplace_back("", *it);
+  }
+  db::WriteBatch batch;
+  if (!db::makeWriteBatch(*path, values, &batch, &why)) {
+    // The engine's reasons name a path or a value; tell them apart for the client's sake.
+    bool pathFault = why.find("path") != std::string::npos || why.find("key") != std::string::npos ||
+                     why.find("overlap") != std::string::npos || why.find("below") != std::string::npos;
+    bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
+    return fail(session, id, pathFault && !valueFault ? "invalid_path" : "invalid_value", why);
+  }
+  if (op == "create") {
+    if (batch.size() != 1 || !batch[0].node) return fail(session, id, "invalid_value", "create needs a value that stores something");
+    if (db::nodeAt(store_.root(), *path)) return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
+  }
+  std::string denied;
+  if (!rules_.canWrite(session.who, store_.root(), batch, &denied)) {
+    return fail(session, id, "permission_denied", "write denied at " + denied);
+  }
+  commit(batch);
+  Json fields = {{"rev", store_.revision()}};
+  if (op == "create") fields["created"] = true;
+  reply(session, id, std::move(fields));
+}
+
+void ServiceCore::commit(const db::WriteBatch& batch) {
+  db::UpdateResult result = store_.apply(batch);
+  if (result.changed.empty()) return;
+  const uint64_t rev = store_.revision();
+  for (uint64_t indexId : index_.affected(result.changed)) {
+    if (auto l = listeners_.find(indexId); l != listeners_.end()) {
+      Listener& listener = l->second;
+      auto s = sessions_.find(listener.session);
+      if (s == sessions_.end()) continue;
+      db::NodePtr now = visible(s->second->who, listener.path, db::nodeAt(result.root, listener.path));
+      if (db::deepEqual(now, listener.lastSent)) continue;
+      db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
+      listener.lastSent = now;
+      emit(s->second->sink, {{"op", "delta"}, {"sub", listener.sub}, {"rev", rev}, {"changes", writesToJson(changes)}});
+    } else if (auto q = queries_.find(indexId); q != queries_.end()) {
+      SharedQuery& shared = q->second;
+      db::ChildWindow::Events events = shared.window->update(result.root, result.changed);
+      if (events.added.empty() && events.removed.empty()) continue;
+      for (const auto& [sessionId, sub] : shared.members) {
+        auto s = sessions_.find(sessionId);
+        if (s == sessions_.end()) continue;
+        Json added = Json::array();
+        for (const auto& child : events.added) {
+          db::Path childPath = shared.window->path();
+          childPath.push_back(child.key);
+          added.push_back({child.key, db::nodeToJson(visible(s->second->who, childPath, child.node))});
+        }
+        emit(s->second->sink, {{"op", "children"}, {"sub", sub}, {"rev", rev}, {"added", std::move(added)},
+                               {"removed", events.removed}});
+      }
+    }
+  }
+}
+
+db::NodePtr ServiceCore::visible(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const {
+  return rules_.mayHideBelow(path) ? rules_.filterRead(who, path, node) : node;
+}
+
+void ServiceCore::listen(Session& session, const Json& frame, const Json& id) {
+  uint64_t sub = 0;
+  if (!positiveInteger(frame, "sub", &sub)) return fail(session, id, "bad_request", "\"sub\" must be a positive integer");
+  std::string code, why;
+  auto path = requestPath(frame, true, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  if (session.subs.count(sub)) return fail(session, id, "duplicate_subscription", "sub " + std::to_string(sub) + " is live");
+  if (session.subs.size() >= limits_.maxSubscriptions) return fail(session, id, "too_many_subscriptions", "subscription limit reached");
+  if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
+  uint64_t indexId = nextIndexId_++;
+  db::NodePtr value = visible(session.who, *path, db::nodeAt(store_.root(), *path));
+  listeners_.emplace(indexId, Listener{session.id, sub, *path, value});
+  index_.add(indexId, *path);
+  session.subs[sub] = {indexId, false};
+  emit(session.sink, {{"op", "value"}, {"sub", sub}, {"rev", store_.revision()}, {"value", db::nodeToJson(value)}});
+  reply(session, id, {{"rev", store_.revision()}});
+}
+
+void ServiceCore::query(Session& session, const Json& frame, const Json& id) {
+  uint64_t sub = 0, limit = 0;
+  if (!positiveInteger(frame, "sub", &sub)) return fail(session, id, "bad_request", "\"sub\" must be a positive integer");
+  std::string code, why;
+  auto path = requestPath(frame, true, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  const std::string* orderByText = stringField(frame, "orderBy");
+  if (!orderByText) return fail(session, id, "bad_request", "\"orderBy\" must be a string");
+  auto orderBy = db::parsePath(*orderByText, &why);
+  if (!orderBy || path->size() + 1 + orderBy->size() > db::kMaxDepth) {
+    return fail(session, id, "invalid_query", "bad orderBy: " + why);
+  }
+  if (!positiveInteger(frame, "limit", &limit) || limit > limits_.maxQueryLimit) {
+    return fail(session, id, "invalid_query", "\"limit\" must be 1.." + std::to_string(limits_.maxQueryLimit));
+  }
+  if (session.subs.count(sub)) return fail(session, id, "duplicate_subscription", "sub " + std::to_string(sub) + " is live");
+  if (session.subs.size() >= limits_.maxSubscriptions) return fail(session, id, "too_many_subscriptions", "subscription limit reached");
+  if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
+
+  // Identical queries share one window: it is kept up to date once per update, not per viewer.
+  std::string key = db::joinPath(*path) + '\n' + db::joinPath(*orderBy) + '\n' + std::to_string(limit);
+  uint64_t indexId;
+  if (auto found = queryByKey_.find(key); found != queryByKey_.end()) {
+    indexId = found->second;
+  } else {
+    indexId = nextIndexId_++;
+    SharedQuery shared{key, std::make_unique<db::ChildWindow>(*path, *orderBy, limit), {}};
+    shared.window->reset(store_.root());
+    queries_.emplace(indexId, std::move(shared));
+    queryByKey_[key] = indexId;
+    index_.add(indexId, *path);
+  }
+  SharedQuery& shared = queries_.at(indexId);
+  shared.members.insert({session.id, sub});
+  session.subs[sub] = {indexId, true};
+  Json added = Json::array();
+  for (const auto& child : shared.window->window()) {
+    db::Path childPath = *path;
+    childPath.push_back(child.key);
+    added.push_back({child.key, db::nodeToJson(visible(session.who, childPath, child.node))});
+  }
+  emit(session.sink, {{"op", "children"}, {"sub", sub}, {"rev", store_.revision()}, {"added", std::move(added)},
+                      {"removed", Json::array()}});
+  reply(session, id, {{"rev", store_.revision()}});
+}
+
+void ServiceCore::unlisten(Session& session, const Json& frame, const Json& id) {
+  uint64_t sub = 0;
+  if (!positiveInteger(frame, "sub", &sub)) return fail(session, id, "bad_request", "\"sub\" must be a positive integer");
+  dropSubscription(session, sub);
+  reply(session, id, {});
+}
+
+void ServiceCore::dropSubscription(Session& session, uint64_t sub) {
+  auto it = session.subs.find(sub);
+  if (it == session.subs.end()) return;
+  uint64_t indexId = it->second.indexId;
+  if (it->second.isQuery) {
+    SharedQuery& shared = queries_.at(indexId);
+    shared.members.erase({session.id, sub});
+    if (shared.members.empty()) {
+      queryByKey_.erase(shared.key);
+      queries_.erase(indexId);
+      index_.remove(indexId);
+    }
+  } else {
+    listeners_.erase(indexId);
+    index_.remove(indexId);
+  }
+  session.subs.erase(it);
+}
+
+void ServiceCore::onDisconnectSet(Session& session, const Json& frame, const Json& id) {
+  std::string code, why;
+  auto path = requestPath(frame, false, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  auto value = frame.find("value");
+  if (value == frame.end()) return fail(session, id, "bad_request", "\"value\" is required");
+  db::WriteBatch batch;
+  std::vector<std::pair<std::string, Json>> values{{"", *value}};
+  if (!db::makeWriteBatch(*path, values, &batch, &why)) return fail(session, id, "invalid_value", why);
+  // Checked against the tree as it is now; checked again when it runs.
+  std::string denied;
+  if (!rules_.canWrite(session.who, store_.root(), batch, &denied)) {
+    return fail(session, id, "permission_denied", "write denied at " + denied);
+  }
+  std::string key = db::joinPath(*path);
+  auto& regs = session.onDisconnect;
+  auto existing = std::find_if(regs.begin(), regs.end(), [&](const auto& r) { return r.path == key; });
+  if (existing != regs.end()) {
+    regs.erase(existing);
+  } else if (regs.size() >= limits_.maxOnDisconnect) {
+    return fail(session, id, "too_many_registrations", "on-disconnect limit reached");
+  }
+  regs.push_back({key, std::move(batch), session.who});
+  reply(session, id, {});
+}
+
+void ServiceCore::onDisconnectCancel(Session& session, const Json& frame, const Json& id) {
+  std::string code, why;
+  auto path = requestPath(frame, false, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  std::string key = db::joinPath(*path);
+  std::erase_if(session.onDisconnect, [&](const auto& r) { return r.path == key; });
+  reply(session, id, {});
+}
+
+void ServiceCore::close(SessionId id) { endSession(id); }
+
+void ServiceCore::endSession(SessionId id) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  std::unique_ptr<Session> session = std::move(it->second);
+  sessions_.erase(it);
+  while (!session->subs.empty()) dropSubscription(*session, session->subs.begin()->first);
+  for (const auto& registration : session->onDisconnect) {
+    // With the rights of the connection when it registered.
+    std::string denied;
+    if (!rules_.canWrite(registration.who, store_.root(), registration.batch, &denied)) {
+      log_("on-disconnect write at " + registration.path + " refused by the rules at " + denied);
+      continue;
+    }
+    commit(registration.batch);
+  }
+}
+
+void ServiceCore::closeAll(uint16_t code, const std::string& reason) {
+  std::vector<std::pair<SessionId, std::shared_ptr<SessionSink>>> all;
+  for (const auto& [id, session] : sessions_) all.emplace_back(id, session->sink);
+  for (const auto& [id, sink] : all) {
+    endSession(id);
+    emitClose(sink, code, reason);
+  }
+}
+
+void ServiceCore::reply(Session& session, const Json& id, Json fields) {
+  session.badInARow = 0;
+  Json frame = {{"op", "ack"}, {"id", id}};
+  for (auto& [k, v] : fields.items()) frame[k] = std::move(v);
+  emit(session.sink, frame);
+}
+
+void ServiceCore::fail(Session& session, const Json& id, const std::string& code, const std::string& message) {
+  emit(session.sink, {{"op", "error"}, {"id", id}, {"code", code}, {"message", message}});
+  bool malformed = code == "bad_frame" || code == "bad_request" || code == "unknown_op" || code == "invalid_value";
+  if (!malformed) {
+    session.badInARow = 0;
+    return;
+  }
+  if (++session.badInARow == limits_.maxBadFramesInARow) {
+    log_("closing " + session.peer + ": " + std::to_string(session.badInARow) + " malformed frames in a row");
+    emitClose(session.sink, 1008, "too many malformed frames");
+  }
+}
+
+void ServiceCore::emit(const std::shared_ptr<SessionSink>& sink, const Json& frame) {
+  std::string text = dumpFrame(frame);
+  if (outbox_.empty() && store_.durableTicket() >= store_.queuedTicket()) {
+    sink->send(std::move(text));
+    return;
+  }
+  outbox_.push_back({store_.queuedTicket(), sink, std::move(text)});
+}
+
+void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason) {
+  if (outbox_.empty() && store_.durableTicket() >= store_.queuedTicket()) {
+    sink->close(code, std::move(reason));
+    return;
+  }
+  outbox_.push_back({store_.queuedTicket(), sink, std::move(reason), true, code});
+}
+
+void ServiceCore::release() {
+  const uint64_t durable = store_.durableTicket();
+  while (!outbox_.empty() && outbox_.front().ticket <= durable) {
+    Outgoing out = std::move(outbox_.front());
+    outbox_.pop_front();
+    if (out.close) {
+      out.sink->close(out.code, std::move(out.frame));
+    } else {
+      out.sink->send(std::move(out.frame));
+    }
+  }
+}
+
+}  // namespace tarvola::server

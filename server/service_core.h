@@ -1,0 +1,138 @@
+#pragma once
+// ServiceCore: the whole database service without sockets. It takes the text frames that
+// connections receive, validates them, checks them against the rules, applies them to the store,
+// and produces the frames each connection must be sent (docs/protocol.md). The network layer is a
+// thin shell around it; tests and the fuzzer drive it directly.
+//
+// Threading: every method is called on one thread (the service's event loop), and the store's
+// durable handler runs there too. So the tree, the subscription index and the query windows need
+// no locks, and one connection's requests are applied strictly in order.
+//
+// Durability: no frame that shows a write leaves before the store reports that write durable.
+// Frames are queued in one outbox in production order, each tagged with the store's queued ticket
+// at that moment; the durable handler releases every frame whose ticket is on disk. Frames of a
+// connection thus keep their order, and an ack always follows the events its write caused.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "db/child_query.h"
+#include "db/rules.h"
+#include "db/subscription_index.h"
+#include "server/store.h"
+
+namespace tarvola::server {
+
+// Where a connection's outgoing frames go (the WebSocket session; a recorder in tests).
+class SessionSink {
+ public:
+  virtual ~SessionSink() = default;
+  virtual void send(std::string frame) = 0;
+  // Sends a close with code after the frames already sent. The connection then ends and the owner
+  // calls ServiceCore::close().
+  virtual void close(uint16_t code, std::string reason) = 0;
+};
+
+struct CoreLimits {
+  size_t maxFrameBytes = 1 << 20;
+  size_t maxDepth = 32;  // at most db::kMaxDepth
+  size_t maxSubscriptions = 1000;
+  size_t maxOnDisconnect = 100;
+  size_t maxQueryLimit = 10000;
+  size_t maxBadFramesInARow = 100;
+  // Announced in the hello reply; enforced by the network layer.
+  double framesPerSecond = 200;
+  double burst = 400;
+  int64_t idleTimeoutMs = 30000;
+  size_t maxOutgoingBytes = 16 << 20;
+};
+
+class ServiceCore {
+ public:
+  using SessionId = uint64_t;
+  using NowMs = std::function<int64_t()>;  // Unix milliseconds
+  using Log = std::function<void(const std::string&)>;
+
+  ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log);
+  ~ServiceCore();
+  ServiceCore(const ServiceCore&) = delete;
+  ServiceCore& operator=(const ServiceCore&) = delete;
+
+  // A new connection; its frames go to sink.
+  SessionId open(std::shared_ptr<SessionSink> sink, std::string peer);
+  // One text frame received on a connection.
+  void receive(SessionId session, std::string_view frame);
+  // A binary frame received (refused).
+  void receiveBinary(SessionId session);
+  // The connection ended (any cause): its on-disconnect writes run now. Unknown ids are ignored.
+  void close(SessionId session);
+  // Shutdown: ends every connection as close() does, then asks each sink to close with code.
+  void closeAll(uint16_t code, const std::string& reason);
+
+  size_t sessionCount() const { return sessions_.size(); }
+  uint64_t revision() const { return store_.revision(); }
+  const CoreLimits& limits() const { return limits_; }
+
+ private:
+  struct Session;
+  struct Listener;
+  struct SharedQuery;
+  using Json = nlohmann::json;
+
+  void handle(Session& session, const Json& frame, const Json& id);
+  void hello(Session& session, const Json& frame, const Json& id);
+  void signIn(Session& session, const Json& frame, const Json& id);
+  void get(Session& session, const Json& frame, const Json& id);
+  void write(Session& session, const std::string& op, const Json& frame, const Json& id);
+  void listen(Session& session, const Json& frame, const Json& id);
+  void query(Session& session, const Json& frame, const Json& id);
+  void unlisten(Session& session, const Json& frame, const Json& id);
+  void onDisconnectSet(Session& session, const Json& frame, const Json& id);
+  void onDisconnectCancel(Session& session, const Json& frame, const Json& id);
+
+  // Applies a checked batch and sends every affected subscription its event.
+  void commit(const db::WriteBatch& batch);
+  void endSession(SessionId id);
+  void dropSubscription(Session& session, uint64_t sub);
+  db::NodePtr visible(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const;
+
+  void emit(const std::shared_ptr<SessionSink>& sink, const Json& frame);
+  void emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason);
+  void reply(Session& session, const Json& id, Json fields);
+  void fail(Session& session, const Json& id, const std::string& code, const std::string& message);
+  void release();
+
+  Store& store_;
+  const db::Rules& rules_;
+  CoreLimits limits_;
+  NowMs now_;
+  Log log_;
+
+  SessionId nextSession_ = 1;
+  std::map<SessionId, std::unique_ptr<Session>> sessions_;
+
+  db::SubscriptionIndex index_;
+  uint64_t nextIndexId_ = 1;
+  std::unordered_map<uint64_t, Listener> listeners_;
+  std::unordered_map<uint64_t, SharedQuery> queries_;
+  std::map<std::string, uint64_t> queryByKey_;
+
+  struct Outgoing {
+    uint64_t ticket;
+    std::shared_ptr<SessionSink> sink;
+    std::string frame;
+    bool close = false;
+    uint16_t code = 0;
+  };
+  std::deque<Outgoing> outbox_;
+};
+
+}  // namespace tarvola::server

@@ -1,0 +1,93 @@
+#include "server/settings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <boost/program_options.hpp>
+
+namespace tarvola::server {
+
+// Kept identical to server/rules/default.json (a test compares them).
+const char kDefaultRules[] = R"({
+  "version": 1,
+  "rules": {
+    "": {
+      "read": "auth.device != null",
+      "write": "auth.device != null"
+    }
+  }
+}
+)";
+
+namespace po = boost::program_options;
+
+std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode) {
+  Settings s;
+  std::string config, speedSizes;
+  po::options_description options("tarvola-db options");
+  options.add_options()
+      ("help", "show this help")
+      ("config", po::value(&config), "read further settings from this file (name = value lines)")
+      ("listen", po::value(&s.listen)->default_value(s.listen), "HOST:PORT to listen on (port 0: any free port)")
+      ("data", po::value(&s.dataDir), "data directory (journal, snapshot); required")
+      ("rules", po::value(&s.rulesFile), "access rules file (default: every access needs a signed-in device)")
+      ("max-frame-bytes", po::value(&s.limits.maxFrameBytes)->default_value(s.limits.maxFrameBytes), "largest frame accepted")
+      ("max-depth", po::value(&s.limits.maxDepth)->default_value(s.limits.maxDepth), "deepest path plus value (at most 32)")
+      ("frames-per-second", po::value(&s.limits.framesPerSecond)->default_value(s.limits.framesPerSecond), "per-connection frame rate (0: unlimited)")
+      ("burst", po::value(&s.limits.burst)->default_value(s.limits.burst), "per-connection burst of frames")
+      ("idle-timeout-ms", po::value(&s.limits.idleTimeoutMs)->default_value(s.limits.idleTimeoutMs), "drop a connection silent this long (pings at half)")
+      ("max-outgoing-bytes", po::value(&s.limits.maxOutgoingBytes)->default_value(s.limits.maxOutgoingBytes), "queued output per connection before it is dropped")
+      ("max-subscriptions", po::value(&s.limits.maxSubscriptions)->default_value(s.limits.maxSubscriptions), "subscriptions per connection")
+      ("max-on-disconnect", po::value(&s.limits.maxOnDisconnect)->default_value(s.limits.maxOnDisconnect), "on-disconnect registrations per connection")
+      ("snapshot-interval-s", po::value(&s.snapshotIntervalS)->default_value(s.snapshotIntervalS), "seconds between snapshots (when anything was written)")
+      ("snapshot-records", po::value(&s.snapshotRecords)->default_value(s.snapshotRecords), "journal records that force a snapshot sooner")
+      ("speed-file-sizes", po::value(&speedSizes), "comma-separated sizes in bytes of the test files /speed/1.bin, /speed/2.bin, ...");
+  po::variables_map vm;
+  try {
+    po::store(po::parse_command_line(argc, argv, options), vm);
+    if (vm.count("config")) {
+      std::ifstream in(vm["config"].as<std::string>());
+      if (!in) throw po::error("cannot read the config file " + vm["config"].as<std::string>());
+      po::store(po::parse_config_file(in, options), vm);
+    }
+    po::notify(vm);
+  } catch (const po::error& e) {
+    *message = std::string(e.what()) + "\n";
+    *exitCode = 2;
+    return std::nullopt;
+  }
+  if (vm.count("help")) {
+    std::ostringstream out;
+    out << "usage: tarvola-db --listen HOST:PORT --data DIR [options]\n" << options;
+    *message = out.str();
+    *exitCode = 0;
+    return std::nullopt;
+  }
+  auto bad = [&](std::string why) -> std::optional<Settings> {
+    *message = why + "\n";
+    *exitCode = 2;
+    return std::nullopt;
+  };
+  if (s.dataDir.empty()) return bad("--data DIR is required");
+  if (s.limits.maxDepth < 1 || s.limits.maxDepth > 32) return bad("--max-depth must be 1..32");
+  if (s.limits.maxFrameBytes < 1024) return bad("--max-frame-bytes must be at least 1024");
+  if (s.limits.idleTimeoutMs < 1000) return bad("--idle-timeout-ms must be at least 1000");
+  if (!speedSizes.empty()) {
+    s.speedFileSizes.clear();
+    std::stringstream list(speedSizes);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+      try {
+        size_t used = 0;
+        unsigned long long size = std::stoull(item, &used);
+        if (used != item.size() || size > (64ull << 20)) throw std::invalid_argument(item);
+        s.speedFileSizes.push_back(size);
+      } catch (const std::exception&) {
+        return bad("--speed-file-sizes: bad size '" + item + "' (bytes, at most 64 MiB)");
+      }
+    }
+  }
+  return s;
+}
+
+}  // namespace tarvola::server

@@ -1,0 +1,31 @@
+#pragma once
+// Settings of tarvola-db: command-line flags, optionally a config file with the same names
+// (name = value lines). docs/server.md lists them with their defaults.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/service_core.h"
+
+namespace tarvola::server {
+
+struct Settings {
+  std::string listen = "127.0.0.1:7420";
+  std::string dataDir;
+  std::string rulesFile;  // empty: the built-in default (server/rules/default.json)
+  CoreLimits limits;
+  int64_t snapshotIntervalS = 300;
+  uint64_t snapshotRecords = 100000;
+  std::vector<size_t> speedFileSizes = {51200,  102400, 153600, 204800, 256000, 307200,
+                                        358400, 409600, 460800, 512000, 563200};
+};
+
+// Parses argv. Returns nothing and fills *message (help text or the error) when the program should
+// exit; *exitCode is then 0 for --help and 2 for a bad command line.
+std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode);
+
+// The default rules: every read and write needs a signed-in device.
+extern const char kDefaultRules[];
+
+}  // namespace tarvola::server

@@ -1,0 +1,142 @@
+#include <chrono>
+
+#include "server/sessions.h"
+
+namespace tarvola::server {
+
+namespace {
+
+int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+WebSocketSession::WebSocketSession(beast::tcp_stream stream, NetworkContext& context)
+    : ws_(std::move(stream)),
+      context_(context),
+      limiter_(context.limits.framesPerSecond, context.limits.burst),
+      pause_(ws_.get_executor()) {
+  beast::error_code ec;
+  auto endpoint = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+  peer_ = ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+WebSocketSession::~WebSocketSession() = default;
+
+void WebSocketSession::run(http::request<http::string_body> request) {
+  // Beast's own keep-alive: a ping after half the idle time without traffic, and the connection
+  // is dropped when nothing at all arrived for the whole idle time.
+  websocket::stream_base::timeout timeout{};
+  timeout.handshake_timeout = std::chrono::seconds(30);
+  timeout.idle_timeout = std::chrono::milliseconds(context_.limits.idleTimeoutMs);
+  timeout.keep_alive_pings = true;
+  ws_.set_option(timeout);
+  ws_.set_option(websocket::stream_base::decorator(
+      [](websocket::response_type& response) { response.set(http::field::server, "tarvola-db"); }));
+  ws_.read_message_max(context_.limits.maxFrameBytes);
+  ws_.auto_fragment(false);
+  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+    if (ec) return;  // a failed handshake never reached the core
+    self->id_ = self->context_.core.open(self, self->peer_);
+    self->opened_ = true;
+    ++self->context_.liveSessions;
+    self->read();
+  });
+}
+
+void WebSocketSession::read() {
+  if (finished_) return;
+  int64_t wait = limiter_.take(steadyMs());
+  if (wait > 0) {
+    pause_.expires_after(std::chrono::milliseconds(wait));
+    pause_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->read();
+    });
+    return;
+  }
+  ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+}
+
+void WebSocketSession::onRead(beast::error_code ec) {
+  if (ec) {
+    if (ec == websocket::error::message_too_big) {
+      context_.log("closing " + peer_ + ": frame over the limit");
+    }
+    return finish();
+  }
+  if (ws_.got_text()) {
+    auto data = buffer_.data();
+    context_.core.receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()));
+  } else {
+    context_.core.receiveBinary(id_);
+  }
+  buffer_.consume(buffer_.size());
+  read();
+}
+
+void WebSocketSession::send(std::string frame) {
+  if (finished_ || closing_) return;
+  queuedBytes_ += frame.size();
+  if (queuedBytes_ > context_.limits.maxOutgoingBytes) {
+    context_.log("closing " + peer_ + ": outgoing queue full");
+    // Keep only the frame being written; the rest can never be delivered in time.
+    while (queue_.size() > (writing_ ? 1u : 0u)) {
+      queuedBytes_ -= queue_.back().size();
+      queue_.pop_back();
+    }
+    close(1008, "outgoing queue full");
+    return;
+  }
+  queue_.push_back(std::move(frame));
+  if (!writing_) write();
+}
+
+void WebSocketSession::close(uint16_t code, std::string reason) {
+  if (finished_ || closing_) return;
+  closing_ = true;
+  closeCode_ = code;
+  closeReason_ = std::move(reason);
+  if (!writing_) write();
+}
+
+void WebSocketSession::write() {
+  if (queue_.empty()) {
+    if (!closing_) return;
+    writing_ = true;
+    ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_), [self = shared_from_this()](beast::error_code) {
+      // The handshake is over (or timed out): the connection has ended.
+      self->writing_ = false;
+      self->finish();
+    });
+    return;
+  }
+  writing_ = true;
+  ws_.text(true);
+  ws_.async_write(boost::asio::buffer(queue_.front()),
+                  [self = shared_from_this()](beast::error_code ec, size_t bytes) { self->onWrite(ec, bytes); });
+}
+
+void WebSocketSession::onWrite(beast::error_code ec, size_t) {
+  writing_ = false;
+  if (ec) return finish();
+  queuedBytes_ -= queue_.front().size();
+  queue_.pop_front();
+  write();
+}
+
+void WebSocketSession::finish() {
+  if (finished_) return;
+  finished_ = true;
+  pause_.cancel();
+  queue_.clear();
+  if (opened_) {
+    --context_.liveSessions;
+    context_.core.close(id_);
+  }
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().close(ignored);
+}
+
+}  // namespace tarvola::server
