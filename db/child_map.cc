@@ -41,11 +41,17 @@ NodePtr ChildMap::find(std::string_view key) const {
 
 namespace {
 
+// One chunk, or two when it grew wider than limit.
+template <class Ptr>
+struct Parts {
+  Ptr first, second;
+};
+
 template <class ChunkT, class Ptr>
-std::vector<Ptr> splitIfWide(ChunkT&& c, size_t limit) {
-  std::vector<Ptr> out;
+Parts<Ptr> splitIfWide(ChunkT&& c, size_t limit) {
+  Parts<Ptr> out;
   if (c.width() <= limit) {
-    out.push_back(std::make_shared<const std::decay_t<ChunkT>>(std::move(c)));
+    out.first = std::make_shared<const std::decay_t<ChunkT>>(std::move(c));
     return out;
   }
   std::decay_t<ChunkT> right;
@@ -60,8 +66,8 @@ std::vector<Ptr> splitIfWide(ChunkT&& c, size_t limit) {
     c.kids.resize(half);
     c.firsts.resize(half);
   }
-  out.push_back(std::make_shared<const std::decay_t<ChunkT>>(std::move(c)));
-  out.push_back(std::make_shared<const std::decay_t<ChunkT>>(std::move(right)));
+  out.first = std::make_shared<const std::decay_t<ChunkT>>(std::move(c));
+  out.second = std::make_shared<const std::decay_t<ChunkT>>(std::move(right));
   return out;
 }
 
@@ -71,29 +77,30 @@ ChildMap ChildMap::set(std::string_view key, NodePtr node) const {
   assert(node);
   bool inserted = false;
   // Returns the one or two chunks that replace c.
-  auto insert = [&](auto& self, const Chunk& c) -> std::vector<ChunkPtr> {
+  auto insert = [&](auto& self, const Chunk& c) -> Parts<ChunkPtr> {
     Chunk copy;
     copy.leaf = c.leaf;
     if (c.leaf) {
       size_t i = c.lowerBound(key);
-      copy.entries.reserve(c.entries.size() + 1);
-      copy.entries = c.entries;
-      if (i < copy.entries.size() && copy.entries[i].key == key) {
-        copy.entries[i].node = std::move(node);
-      } else {
-        copy.entries.insert(copy.entries.begin() + static_cast<ptrdiff_t>(i), Entry{std::string(key), std::move(node)});
-        inserted = true;
-      }
+      bool replace = i < c.entries.size() && c.entries[i].key == key;
+      copy.entries.reserve(c.entries.size() + (replace ? 0 : 1));
+      copy.entries.insert(copy.entries.end(), c.entries.begin(), c.entries.begin() + static_cast<ptrdiff_t>(i));
+      copy.entries.push_back(Entry{std::string(key), std::move(node)});
+      copy.entries.insert(copy.entries.end(), c.entries.begin() + static_cast<ptrdiff_t>(i + (replace ? 1 : 0)),
+                          c.entries.end());
+      inserted = !replace;
     } else {
       size_t i = c.route(key);
-      std::vector<ChunkPtr> sub = self(self, *c.kids[i]);
+      Parts<ChunkPtr> sub = self(self, *c.kids[i]);
+      copy.kids.reserve(c.kids.size() + 1);
+      copy.firsts.reserve(c.kids.size() + 1);
       copy.kids = c.kids;
       copy.firsts = c.firsts;
-      copy.kids[i] = sub[0];
-      copy.firsts[i] = sub[0]->firstKey();
-      if (sub.size() == 2) {
-        copy.kids.insert(copy.kids.begin() + static_cast<ptrdiff_t>(i) + 1, sub[1]);
-        copy.firsts.insert(copy.firsts.begin() + static_cast<ptrdiff_t>(i) + 1, sub[1]->firstKey());
+      copy.kids[i] = sub.first;
+      copy.firsts[i] = sub.first->firstKey();
+      if (sub.second) {
+        copy.kids.insert(copy.kids.begin() + static_cast<ptrdiff_t>(i) + 1, sub.second);
+        copy.firsts.insert(copy.firsts.begin() + static_cast<ptrdiff_t>(i) + 1, sub.second->firstKey());
       }
     }
     return splitIfWide<Chunk, ChunkPtr>(std::move(copy), kChunk);
@@ -103,14 +110,14 @@ ChildMap ChildMap::set(std::string_view key, NodePtr node) const {
     leaf->entries.push_back(Entry{std::string(key), std::move(node)});
     return ChildMap(std::move(leaf), 1);
   }
-  std::vector<ChunkPtr> parts = insert(insert, *root_);
-  ChunkPtr root = parts[0];
-  if (parts.size() == 2) {
+  Parts<ChunkPtr> parts = insert(insert, *root_);
+  ChunkPtr root = parts.first;
+  if (parts.second) {
     auto top = std::make_shared<Chunk>();
     top->leaf = false;
-    for (auto& p : parts) {
-      top->firsts.push_back(p->firstKey());
-      top->kids.push_back(p);
+    for (auto* p : {&parts.first, &parts.second}) {
+      top->firsts.push_back((*p)->firstKey());
+      top->kids.push_back(*p);
     }
     root = std::move(top);
   }
@@ -149,6 +156,34 @@ ChildMap ChildMap::erase(std::string_view key) const {
   if (root == root_) return *this;
   while (root && !root->leaf && root->kids.size() == 1) root = root->kids[0];
   return ChildMap(std::move(root), size_ - 1);
+}
+
+ChildMap ChildMap::setMany(std::vector<Entry> changes) const {
+  if (!root_ || !root_->leaf || root_->entries.size() + changes.size() > kChunk) {
+    ChildMap out = *this;
+    for (auto& c : changes) out = c.node ? out.set(c.key, std::move(c.node)) : out.erase(c.key);
+    return out;
+  }
+  // One leaf: merge the two sorted lists into one new chunk.
+  auto leaf = std::make_shared<Chunk>();
+  leaf->entries.reserve(root_->entries.size() + changes.size());
+  const auto& old = root_->entries;
+  size_t i = 0, j = 0;
+  while (i < old.size() || j < changes.size()) {
+    std::strong_ordering c = i == old.size()       ? std::strong_ordering::greater
+                             : j == changes.size() ? std::strong_ordering::less
+                                                   : compareKeys(old[i].key, changes[j].key);
+    if (c < 0) {
+      leaf->entries.push_back(old[i++]);
+    } else {
+      if (changes[j].node) leaf->entries.push_back(std::move(changes[j]));
+      ++j;
+      if (c == 0) ++i;
+    }
+  }
+  size_t n = leaf->entries.size();
+  if (n == 0) return ChildMap();
+  return ChildMap(std::move(leaf), n);
 }
 
 ChildMap ChildMap::fromSorted(std::vector<Entry> entries) {

@@ -41,6 +41,9 @@ class ChildMap {
   ChildMap set(std::string_view key, NodePtr node) const;
   // A map without key (the same map when key is absent).
   ChildMap erase(std::string_view key) const;
+  // A map with every entry of changes applied (a null node erases its key). REQUIRES: changes sorted
+  // by compareKeys() without duplicates. A map of one chunk is copied once for all the changes.
+  ChildMap setMany(std::vector<Entry> changes) const;
   // Builds a map from entries already sorted by compareKeys() with no duplicates and no null nodes.
   static ChildMap fromSorted(std::vector<Entry> entries);
 

@@ -1,12 +1,51 @@
 #include "db/node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace tarvola::db {
 
-NodePtr Node::makeString(std::string value) { return std::make_shared<const Node>(Value(std::move(value))); }
-NodePtr Node::makeInt(int64_t value) { return std::make_shared<const Node>(Value(value)); }
+namespace {
+
+// The leaves the app writes most (card codes, flags, the empty string, small counters and coins)
+// are shared: a room record is mostly such leaves, and a shared leaf costs its parent's entry only.
+// Built once, read-only afterwards, so threads may share it.
+struct CommonLeaves {
+  std::vector<std::pair<std::string, NodePtr>> strings;  // sorted by text
+  std::vector<NodePtr> ints;                             // kMinInt..kMaxInt
+  static constexpr int64_t kMinInt = -16, kMaxInt = 1024;
+
+  CommonLeaves() {
+    std::vector<std::string> texts = {"", " ", "si", "no", "n", "w", "s"};
+    for (char rank = '0'; rank <= '9'; ++rank)
+      for (char suit : {'c', 'b', 's', 'd'}) texts.push_back({rank, suit});
+    std::sort(texts.begin(), texts.end());
+    for (auto& t : texts) strings.emplace_back(t, std::make_shared<const Node>(Node::Value(t)));
+    for (int64_t i = kMinInt; i <= kMaxInt; ++i) ints.push_back(std::make_shared<const Node>(Node::Value(i)));
+  }
+  static const CommonLeaves& get() {
+    static const CommonLeaves leaves;
+    return leaves;
+  }
+};
+
+}  // namespace
+
+NodePtr Node::makeString(std::string value) {
+  if (value.size() <= 2) {
+    const auto& common = CommonLeaves::get().strings;
+    auto it = std::lower_bound(common.begin(), common.end(), value,
+                               [](const auto& e, const std::string& v) { return e.first < v; });
+    if (it != common.end() && it->first == value) return it->second;
+  }
+  return std::make_shared<const Node>(Value(std::move(value)));
+}
+NodePtr Node::makeInt(int64_t value) {
+  if (value >= CommonLeaves::kMinInt && value <= CommonLeaves::kMaxInt)
+    return CommonLeaves::get().ints[static_cast<size_t>(value - CommonLeaves::kMinInt)];
+  return std::make_shared<const Node>(Value(value));
+}
 NodePtr Node::makeDouble(double value) { return std::make_shared<const Node>(Value(value)); }
 NodePtr Node::makeBool(bool value) { return std::make_shared<const Node>(Value(value)); }
 NodePtr Node::makeRecord(ChildMap children) {

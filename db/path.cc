@@ -65,6 +65,7 @@ std::optional<Path> parsePath(std::string_view text, std::string* error, bool al
   if (!body.empty() && body.front() == '/') body.remove_prefix(1);
   if (!body.empty() && body.back() == '/') body.remove_suffix(1);
   Path path;
+  path.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), '/')) + 1);
   if (body.empty()) {
     if (allowEmpty && text.size() <= 1) return path;
     return fail(text.empty() ? "empty path" : "path \"" + std::string(text) + "\" names no node");

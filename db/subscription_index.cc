@@ -50,6 +50,13 @@ const Path* SubscriptionIndex::pathOf(Id id) const {
 
 std::vector<SubscriptionIndex::Id> SubscriptionIndex::affected(std::span<const Path> changed) const {
   std::vector<Id> out;
+  affected(changed, &out);
+  return out;
+}
+
+void SubscriptionIndex::affected(std::span<const Path> changed, std::vector<Id>* result) const {
+  std::vector<Id>& out = *result;
+  out.clear();
   for (const Path& path : changed) {
     const TrieNode* n = root_.get();
     out.insert(out.end(), n->ids.begin(), n->ids.end());  // subscriptions at the root
@@ -65,9 +72,12 @@ std::vector<SubscriptionIndex::Id> SubscriptionIndex::affected(std::span<const P
     if (!n) continue;
     for (const auto& [key, kid] : n->kids) kid->collectAll(&out);  // below the path
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  if (changed.size() > 1) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  } else {
+    std::sort(out.begin(), out.end());  // one path: each id appears once already
+  }
 }
 
 }  // namespace tarvola::db

@@ -41,6 +41,8 @@ class SubscriptionIndex {
 
   // Ids at, above or below any of the changed paths, each once, in ascending order.
   std::vector<Id> affected(std::span<const Path> changed) const;
+  // The same into *out (cleared first), reusing its capacity.
+  void affected(std::span<const Path> changed, std::vector<Id>* out) const;
 
   size_t size() const { return paths_.size(); }
 

@@ -33,10 +33,8 @@ bool sortAndCheck(WriteBatch* batch, std::string* error) {
   return true;
 }
 
-}  // namespace
-
-bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, nlohmann::json>>& values,
-                    WriteBatch* out, std::string* error) {
+template <class Values>
+bool makeBatch(const Path& base, const Values& values, WriteBatch* out, std::string* error) {
   if (values.empty()) return fail(error, "update without paths");
   WriteBatch batch;
   batch.reserve(values.size());
@@ -44,13 +42,27 @@ bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, n
     std::string why;
     std::optional<Path> relPath = parsePath(rel, &why, /*allowEmpty=*/true);
     if (!relPath) return fail(error, why);
-    Path path = base;
-    path.insert(path.end(), relPath->begin(), relPath->end());
+    Path path;
+    path.reserve(base.size() + relPath->size());
+    path.insert(path.end(), base.begin(), base.end());
+    path.insert(path.end(), std::make_move_iterator(relPath->begin()), std::make_move_iterator(relPath->end()));
     if (!addWrite(path, value, &batch, error)) return false;
   }
   if (!sortAndCheck(&batch, error)) return false;
   *out = std::move(batch);
   return true;
+}
+
+}  // namespace
+
+bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, nlohmann::json>>& values,
+                    WriteBatch* out, std::string* error) {
+  return makeBatch(base, values, out, error);
+}
+
+bool makeWriteBatch(const Path& base, const std::map<std::string, nlohmann::json>& values, WriteBatch* out,
+                    std::string* error) {
+  return makeBatch(base, values, out, error);
 }
 
 bool makeSetBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error) {
@@ -62,6 +74,8 @@ bool makeSetBatch(const Path& path, const nlohmann::json& value, WriteBatch* out
 
 namespace {
 
+const ChildMap kEmptyChildren;
+
 // Applies writes (sorted, all at or below depth, sharing path[0..depth)) to node.
 NodePtr applyAt(const NodePtr& node, std::span<const Write> writes, size_t depth, std::vector<Path>* changed) {
   if (writes.size() == 1 && writes[0].path.size() == depth) {
@@ -69,9 +83,11 @@ NodePtr applyAt(const NodePtr& node, std::span<const Write> writes, size_t depth
     changed->push_back(writes[0].path);
     return writes[0].node;
   }
-  // Every write lies strictly below this node: rebuild its children, group by group.
-  ChildMap children = node && node->isRecord() ? node->children() : ChildMap();
-  bool any = false;
+  // Every write lies strictly below this node: rebuild its children, group by group, and put the
+  // new children in with one setMany (one copy of a small record for all of them).
+  const ChildMap& children = node && node->isRecord() ? node->children() : kEmptyChildren;
+  std::vector<ChildMap::Entry> replaced;
+  replaced.reserve(writes.size());
   size_t i = 0;
   while (i < writes.size()) {
     const std::string& key = writes[i].path[depth];
@@ -79,15 +95,12 @@ NodePtr applyAt(const NodePtr& node, std::span<const Write> writes, size_t depth
     while (j < writes.size() && writes[j].path[depth] == key) ++j;
     NodePtr oldChild = children.find(key);
     NodePtr newChild = applyAt(oldChild, writes.subspan(i, j - i), depth + 1, changed);
-    if (newChild != oldChild) {
-      children = newChild ? children.set(key, std::move(newChild)) : children.erase(key);
-      any = true;
-    }
+    if (newChild != oldChild) replaced.push_back(ChildMap::Entry{key, std::move(newChild)});
     i = j;
   }
-  if (!any) return node;
+  if (replaced.empty()) return node;
   // A leaf written below turns into a record: the leaf itself is gone.
-  return Node::makeRecord(std::move(children));
+  return Node::makeRecord(children.setMany(std::move(replaced)));
 }
 
 }  // namespace
@@ -98,6 +111,7 @@ UpdateResult applyUpdate(const NodePtr& root, const WriteBatch& batch) {
     result.root = root;
     return result;
   }
+  result.changed.reserve(batch.size());
   result.root = applyAt(root, batch, 0, &result.changed);
   return result;
 }

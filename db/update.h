@@ -7,6 +7,7 @@
 // ancestors share the copies); everything else is shared. A write that stores what is already there
 // changes nothing: the old node is kept and the path is not reported as changed, so subscribers see
 // no event for a no-op.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ struct UpdateResult {
 // no entries at all, or two paths of which one is the other or lies below it.
 bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, nlohmann::json>>& values,
                     WriteBatch* out, std::string* error);
+bool makeWriteBatch(const Path& base, const std::map<std::string, nlohmann::json>& values, WriteBatch* out,
+                    std::string* error);
 // One value at one path (set, remove, create).
 bool makeSetBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error);
 

@@ -89,7 +89,8 @@ TEST(UpdateTest, RefusesBadBatches) {
     EXPECT_FALSE(why.empty()) << c.name;
   }
   WriteBatch b;
-  EXPECT_TRUE(makeWriteBatch(*parsePath("base"), {{"ab", 1}, {"a", 2}, {"a0", 3}}, &b, nullptr))
+  const std::vector<std::pair<std::string, Json>> siblings = {{"ab", 1}, {"a", 2}, {"a0", 3}};
+  EXPECT_TRUE(makeWriteBatch(*parsePath("base"), siblings, &b, nullptr))
       << "siblings that share a prefix of text are not nested";
 }
 

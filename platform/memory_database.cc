@@ -5,7 +5,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 #include <unordered_map>
 
 #include "db/child_query.h"
@@ -58,10 +57,14 @@ struct MemoryDatabase::State {
   std::unordered_map<uint64_t, std::pair<MemoryConnection::Impl*, uint64_t>> owners;
   uint64_t nextGlobalId = 1;
   std::vector<MemoryConnection::Impl*> connections;
+  uint64_t publishEpoch = 0;        // marks the connections one publish() sends to
+  std::vector<uint64_t> affectedIds;  // reused buffer
 
   // Applies a batch from writer (null: the service itself) and sends the events. For a create,
   // nothing is written when the path holds a value. Returns whether the batch was applied.
   bool apply(const WriteBatch& batch, MemoryConnection::Impl* writer, uint64_t seq, bool create);
+  // Adopts a result computed on the current root and sends the events.
+  void publish(db::UpdateResult r, MemoryConnection::Impl* writer, uint64_t seq, std::optional<bool> created);
 };
 
 struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
@@ -73,6 +76,14 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     std::unique_ptr<db::ChildWindow> window;  // queries only
     bool live = false;                         // first value delivered
     NodePtr last;                              // value subscriptions: node last delivered
+    bool lastExact = false;                    // last was read from a root of the service
+  };
+  // One item for the app: a subscription's value or child (no allocation), or a call.
+  struct Delivery {
+    uint64_t subId = 0;
+    bool child = false;
+    Snapshot snap;
+    std::function<void()> call;
   };
   struct PendingWrite {
     uint64_t seq = 0;
@@ -96,6 +107,9 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
 
   NodePtr serverView;
   NodePtr localView;
+  // localView is a root the service produced (no own write layered on it). Between two such roots
+  // a node keeps its pointer unless its value changed, so a pointer comparison is exact.
+  bool localExact = true;
   std::deque<PendingWrite> pending;
   uint64_t nextSeq = 1;
 
@@ -108,26 +122,47 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   std::vector<std::string> onDisconnectOrder;      // registration order
 
   std::deque<std::pair<int64_t, Event>> inbox;
-  std::deque<std::function<void()>> deliveries;
+  std::deque<Delivery> deliveries;
   bool drainPosted = false;
+  bool pumping = false;         // the inbox pump drains when it is done; no drain task needed
+  uint64_t publishMark = 0;     // == State::publishEpoch: targeted by the current publish
+  std::vector<uint64_t> affectedIds;  // reused buffer
 
   // --- to the app ------------------------------------------------------------------------------
 
   void enqueue(std::function<void()> fn) {
-    deliveries.push_back(std::move(fn));
-    if (drainPosted) return;
+    Delivery d;
+    d.call = std::move(fn);
+    enqueue(std::move(d));
+  }
+
+  void enqueue(Delivery d) {
+    deliveries.push_back(std::move(d));
+    if (drainPosted || pumping) return;
     drainPosted = true;
     std::weak_ptr<Impl> weak = weak_from_this();
     loop.post([weak] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->drainPosted = false;
-      while (!self->deliveries.empty() && !self->closed) {
-        auto fn = std::move(self->deliveries.front());
-        self->deliveries.pop_front();
-        fn();
-      }
+      if (auto self = weak.lock()) self->drain();
     });
+  }
+
+  // Runs the deliveries decided so far, in order. Also called right after processing an event (the
+  // items are then already decided, and a drain task still queued finds nothing left).
+  void drain() {
+    drainPosted = false;
+    auto keepAlive = shared_from_this();  // a handler may destroy the connection
+    while (!deliveries.empty() && !closed) {
+      Delivery d = std::move(deliveries.front());
+      deliveries.pop_front();
+      if (d.call) {
+        d.call();
+        continue;
+      }
+      auto it = subs.find(d.subId);
+      if (it == subs.end()) continue;  // unsubscribed meanwhile
+      if (d.child) it->second.onChild(d.snap);
+      else it->second.onValue(d.snap);
+    }
   }
 
   void log(const std::string& line) {
@@ -139,24 +174,20 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     NodePtr n = db::nodeAt(localView, sub.path);
     sub.live = true;
     sub.last = n;
-    std::weak_ptr<Impl> weak = weak_from_this();
-    enqueue([weak, id, snap = Snapshot(sub.path.back(), std::move(n))] {
-      auto self = weak.lock();
-      if (!self) return;
-      auto it = self->subs.find(id);
-      if (it != self->subs.end()) it->second.onValue(snap);
-    });
+    sub.lastExact = localExact;
+    Delivery d;
+    d.subId = id;
+    d.snap = Snapshot(sub.path.back(), std::move(n));
+    enqueue(std::move(d));
   }
 
   void deliverChildren(uint64_t id, const db::ChildWindow::Events& events) {
-    std::weak_ptr<Impl> weak = weak_from_this();
     for (const auto& child : events.added) {
-      enqueue([weak, id, snap = Snapshot(child.key, child.node)] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto it = self->subs.find(id);
-        if (it != self->subs.end()) it->second.onChild(snap);
-      });
+      Delivery d;
+      d.subId = id;
+      d.child = true;
+      d.snap = Snapshot(child.key, child.node);
+      enqueue(std::move(d));
     }
   }
 
@@ -167,7 +198,8 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     if (checkAll) {
       for (const auto& [id, sub] : subs) ids.push_back(id);
     } else {
-      ids = localIndex.affected(paths);
+      localIndex.affected(paths, &affectedIds);
+      ids.swap(affectedIds);
     }
     static const std::vector<Path> kRoot{Path{}};
     for (uint64_t id : ids) {
@@ -176,10 +208,14 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
       Sub& sub = it->second;
       if (sub.window) {
         deliverChildren(id, sub.window->update(localView, checkAll ? std::span<const Path>(kRoot) : paths));
-      } else if (!db::deepEqual(db::nodeAt(localView, sub.path), sub.last)) {
-        deliverValue(id, sub);
+      } else {
+        NodePtr now = db::nodeAt(localView, sub.path);
+        if (now == sub.last) continue;
+        bool exact = localExact && sub.lastExact && !checkAll;
+        if (exact || !db::deepEqual(now, sub.last)) deliverValue(id, sub);
       }
     }
+    if (!checkAll) affectedIds.swap(ids);  // keep the buffer's capacity
   }
 
   void startSub(uint64_t id, Sub& sub) {
@@ -205,9 +241,20 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     PendingWrite w;
     w.seq = nextSeq++;
     w.batch = std::move(batch);
+    // In step with the service (nothing pending, nothing newer there): the service's next root is
+    // exactly this client's next view, so the update is computed once and shared.
+    bool inStep = connected && pending.empty() && localView == state->root;
     db::UpdateResult r = db::applyUpdate(localView, w.batch);
     localView = r.root;
+    localExact = inStep;
     notify(r.changed, false);
+    if (inStep) {
+      w.sent = true;
+      uint64_t seq = w.seq;
+      pending.push_back(std::move(w));
+      state->publish(std::move(r), this, seq, std::nullopt);
+      return;
+    }
     pending.push_back(std::move(w));
     if (connected) sendPending();
   }
@@ -232,11 +279,14 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     auto pump = [weak] {
       auto self = weak.lock();
       if (!self) return;
+      self->pumping = true;
       while (!self->inbox.empty() && self->inbox.front().first <= self->loop.uptimeMs() && !self->closed) {
         Event e = std::move(self->inbox.front().second);
         self->inbox.pop_front();
         self->process(std::move(e));
       }
+      self->pumping = false;
+      self->drain();
     };
     if (due <= now) loop.post(pump);
     else loop.after(due - now, pump);
@@ -264,6 +314,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
       for (const auto& x : w.batch) extra.push_back(x.path);
     }
     localView = local;
+    localExact = local == serverView;
     if (extra.empty()) {
       notify(*ev.changed, ev.checkAll);
     } else {
@@ -338,28 +389,42 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
     r.root = root;
   } else {
     r = db::applyUpdate(root, batch);
-    root = r.root;
   }
-  std::set<MemoryConnection::Impl*> targets;
-  if (!r.changed.empty())
-    for (uint64_t id : index.affected(r.changed)) targets.insert(owners[id].first);
-  if (writer) targets.insert(writer);
-  if (targets.empty()) return applied;
+  publish(std::move(r), writer, seq, create ? std::optional<bool>(applied) : std::nullopt);
+  return applied;
+}
+
+void MemoryDatabase::State::publish(db::UpdateResult r, MemoryConnection::Impl* writer, uint64_t seq,
+                                    std::optional<bool> created) {
+  root = r.root;
+  uint64_t epoch = ++publishEpoch;
+  bool any = false;
+  if (!r.changed.empty()) {
+    index.affected(r.changed, &affectedIds);
+    for (uint64_t id : affectedIds) {
+      owners[id].first->publishMark = epoch;
+      any = true;
+    }
+  }
+  if (writer) {
+    writer->publishMark = epoch;
+    any = true;
+  }
+  if (!any) return;
   auto changed = std::make_shared<const std::vector<Path>>(std::move(r.changed));
-  // In connection order, so that runs are reproducible.
-  std::vector<MemoryConnection::Impl*> order(connections);
-  for (auto* c : order) {
-    if (!targets.count(c) || !c->connected || c->closed) continue;
+  // In connection order, so that runs are reproducible. receive() only queues, so the list
+  // cannot change under the loop.
+  for (auto* c : connections) {
+    if (c->publishMark != epoch || !c->connected || c->closed) continue;
     Event ev;
     ev.root = root;
     ev.changed = changed;
     if (c == writer) {
       ev.ack = seq;
-      if (create) ev.created = applied;
+      ev.created = created;
     }
     c->receive(std::move(ev));
   }
-  return applied;
 }
 
 // --- MemoryDatabase ------------------------------------------------------------------------------
@@ -448,10 +513,9 @@ void MemoryConnection::update(std::string_view basePath, const PathValues& value
   auto& c = *impl_;
   std::optional<Path> base = clientPath(c, "update", basePath);
   if (!base || values.empty()) return;
-  std::vector<std::pair<std::string, Json>> list(values.begin(), values.end());
   WriteBatch batch;
   std::string why;
-  if (!db::makeWriteBatch(*base, list, &batch, &why)) return c.log("database update refused: " + why);
+  if (!db::makeWriteBatch(*base, values, &batch, &why)) return c.log("database update refused: " + why);
   c.write(std::move(batch));
 }
 
