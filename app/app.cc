@@ -1,0 +1,120 @@
+#include "app/app.h"
+
+#include <random>
+
+#include "app/screen_view.h"
+#include "app/screens/screens.h"
+#include "ui/find.h"
+
+namespace tarvola {
+
+namespace {
+std::function<double()> defaultRandom() {
+  auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
+  return [engine] { return std::uniform_real_distribution<double>(0, 1)(*engine); };
+}
+Services withDefaults(Services s) {
+  if (!s.random) s.random = defaultRandom();
+  return s;
+}
+}  // namespace
+
+App::App(Services servicesIn, std::unique_ptr<AccountService> account)
+    : services(withDefaults(std::move(servicesIn))),
+      loop(services.loop),
+      db(services.database),
+      store(services.store),
+      stage(services.display.textMetrics()),
+      tweens(services.loop),
+      uiContext{services.loop, tweens, stage, services.store, services.audio, services.haptics,
+                layout, IOS, [this] { return Screen; }},
+      ui(uiContext, *overlayLayer_, services.consoleSink),
+      account_(account ? std::move(account) : std::make_unique<PendingAccountService>()),
+      backKey_(stage.root(), [this] { return Screen; }) {
+  // The overlay layer is built first so that its objects exist before any screen; the screen
+  // layer goes below it.
+  stage.root().addChild(screenLayer_);
+  stage.root().addChild(overlayLayer_);
+  db.setConsoleSink([this](std::string_view line) { console(line); });
+}
+
+App::~App() {
+  *alive_ = false;
+  signInTimer_.cancel();
+  offlineMarker_.cancel();
+  if (closingId_) stage.removeLifecycleListener(closingId_);
+  // The screen's controls go now, while the stage they listen to still exists.
+  if (current_) current_->root().removeFromParent();
+  current_.reset();
+  retired_.clear();
+  tweens.killAll();
+}
+
+void App::gotoScreen(int n) {
+  if (!screen::isValid(n)) {
+    console("schermata inesistente: " + std::to_string(n));
+    return;
+  }
+  std::unique_ptr<ScreenView> next = makeScreen(*this, n);
+  if (current_) retire(std::move(current_));
+  Screen = n;
+  current_ = std::move(next);
+  screenLayer_->addChild(current_->rootPtr());
+  current_->build();
+  if (n != screen::kVuota) current_->setUp();
+}
+
+void App::retire(std::unique_ptr<ScreenView> view) {
+  // The screen may be leaving from inside one of its own handlers (a set-up that moves on, a
+  // button that navigates): its controls leave the stage now and are destroyed once the handler
+  // has returned.
+  tweens.killTweensOfTree(&view->root());
+  if (stage.focus() && view->root().isAncestorOf(stage.focus())) stage.setFocus(nullptr);
+  view->root().removeFromParent();
+  retired_.push_back(std::move(view));
+  std::weak_ptr<bool> alive = alive_;
+  loop.post([this, alive] {
+    if (!alive.expired()) retired_.clear();
+  });
+}
+
+DisplayObject* App::find(std::string_view path) const {
+  if (current_) {
+    if (DisplayObject* o = ui::findDeep(current_->root(), path)) return o;
+  }
+  if (DisplayObject* o = ui::findDeep(*overlayLayer_, path)) return o;
+  return ui::findDeep(stage.root(), path);
+}
+
+// ---- developer mode -------------------------------------------------------------------------
+
+void App::contaClicLogo() {
+  ++nClicLogo;
+  if (nClicLogo < 4 || !current_) return;
+  const char* const login[] = {"cmdTest0", "cmdTest1", "cmdTest2", "cmdTest3"};
+  const char* const menu[] = {"cmdLogout", "cmdTest"};
+  if (Screen == screen::kLogin) {
+    for (const char* name : login) {
+      if (DisplayObject* b = ui::findDeep(current_->root(), name)) b->visible = true;
+    }
+  } else if (Screen == screen::kMainMenu) {
+    for (const char* name : menu) {
+      if (DisplayObject* b = ui::findDeep(current_->root(), name)) b->visible = true;
+    }
+  }
+}
+
+void App::fcmdTest() {
+  _test = !_test;
+  if (!current_) return;
+  if (auto* label = ui::findDeepAs<TextField>(current_->root(), "cmdTest/txt")) {
+    label->setText(_test ? "TEST: SI" : "TEST: NO");
+  }
+}
+
+// ---- device -----------------------------------------------------------------------------------
+
+bool App::isIphoneX() const { return tarvola::isIphoneX(services.device.screen); }
+bool App::isPhone() const { return tarvola::isPhone(services.device.screen, services.device.osName); }
+
+}  // namespace tarvola

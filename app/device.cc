@@ -1,0 +1,98 @@
+#include "app/device.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace tarvola {
+
+bool isIphoneX(const ScreenSize& screen) {
+  const double longer = std::max(screen.width, screen.height);
+  const double shorter = std::min(screen.width, screen.height);
+  return longer > 0 && shorter / longer < 0.562;
+}
+
+double diagonalInches(const ScreenSize& screen) {
+  if (screen.dpi <= 0) return 0;
+  const double w = screen.width / screen.dpi;
+  const double h = screen.height / screen.dpi;
+  return std::round(std::sqrt(w * w + h * h) * 100) / 100;
+}
+
+bool isPhone(const ScreenSize& screen, std::string_view osName) {
+  if (osName.find("iPad") != std::string_view::npos) return false;
+  return diagonalInches(screen) < 7;
+}
+
+LayoutOffsets layoutOffsets(const ScreenSize& screen) {
+  LayoutOffsets out;
+  const double W = screen.width;
+  const double H = screen.height;
+  if (W <= 0 || H <= 0) return out;
+  out.molY = 1;
+  out.offSetY = 1.5 * W;
+  if (out.offSetY < H) {
+    out.molY = 640 / W;
+    out.offSetY = (H - 1.5 * W) * 640 / W;
+  } else {
+    out.molY = 960 / H;
+    out.offSetY = 0;
+  }
+  out.offSetY /= 2;
+  out.offSetiPhoneX = isIphoneX(screen) ? -40 : 0;
+  return out;
+}
+
+double edgeShift(Edge edge, const LayoutOffsets& l) {
+  switch (edge) {
+    case Edge::Top: return -(l.offSetY + l.offSetiPhoneX);
+    case Edge::TopTwice: return -(l.offSetY + 2 * l.offSetiPhoneX);
+    case Edge::TopHalf: return -l.offSetY / 2;
+    case Edge::Bottom: return l.offSetY;
+    case Edge::BottomHalf: return l.offSetY / 2;
+  }
+  return 0;
+}
+
+namespace {
+template <class T>
+bool parseNumber(std::string_view s, T& out) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+std::optional<DeviceFacts> parseDevice(std::string_view spec) {
+  DeviceFacts d;
+  std::string_view os;
+  if (size_t colon = spec.find(':'); colon != std::string_view::npos) {
+    os = spec.substr(colon + 1);
+    spec = spec.substr(0, colon);
+    if (os.empty()) return std::nullopt;
+  }
+  const size_t x = spec.find('x');
+  const size_t at = spec.find('@');
+  if (x == std::string_view::npos || at == std::string_view::npos || at < x) return std::nullopt;
+  int w = 0, h = 0, dpi = 0;
+  if (!parseNumber(spec.substr(0, x), w) || !parseNumber(spec.substr(x + 1, at - x - 1), h) ||
+      !parseNumber(spec.substr(at + 1), dpi)) {
+    return std::nullopt;
+  }
+  if (w < 100 || h < 100 || w > 10000 || h > 10000 || dpi < 50 || dpi > 2000) return std::nullopt;
+  d.screen = {w, h, double(dpi)};
+  if (os.empty() || os == "android") {
+    d.osName = "Android";
+    d.ios = false;
+  } else if (os == "ios") {
+    d.osName = "iOS";
+    d.ios = true;
+  } else {
+    d.osName = std::string(os);
+    d.ios = os.find("iPad") != std::string_view::npos || os.find("iOS") != std::string_view::npos ||
+            os.find("iPhone") != std::string_view::npos;
+  }
+  return d;
+}
+
+}  // namespace tarvola

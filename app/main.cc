@@ -1,0 +1,235 @@
+// tarvola: the game client.
+//
+//   tarvola                                  the window, on the embedded database
+//   tarvola --server ws://HOST:PORT          the window, on a running tarvola-db
+//   tarvola --screenshot FILE --screen N     renders screen N offscreen into a PNG and exits
+//   tarvola --headless MS                    runs the app without a window for MS ms and exits
+//   --device WxH@DPI[:android|ios|NAME]      the phone or tablet the app believes it runs on
+//   --data DIR                               where the local store (and the embedded data) live
+//   --verbose                                console lines on standard error
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/device.h"
+#include "app/embedded_database.h"
+#include "app/screen_view.h"
+#include "platform/ads_house.h"
+#include "platform/clock.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_backend.h"
+
+using namespace tarvola;
+
+namespace {
+
+struct Options {
+  std::string server;
+  std::string screenshot;
+  std::optional<int> screen;
+  std::optional<DeviceFacts> device;
+  std::string data;
+  std::optional<int64_t> headlessMs;
+  bool verbose = false;
+};
+
+int usage(const std::string& why) {
+  std::cerr << "tarvola: " << why << "\n"
+            << "usage: tarvola [--server ws://HOST:PORT] [--device WxH@DPI[:android|ios]] [--data DIR]\n"
+            << "               [--screenshot FILE --screen N] [--headless MS] [--verbose]\n";
+  return 2;
+}
+
+bool parseInt(const std::string& s, int64_t& out) {
+  try {
+    size_t used = 0;
+    out = std::stoll(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<Options> parse(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--server") {
+      if (!value(o.server)) return std::nullopt;
+    } else if (arg == "--screenshot") {
+      if (!value(o.screenshot)) return std::nullopt;
+    } else if (arg == "--screen") {
+      int64_t n = 0;
+      if (!value(v) || !parseInt(v, n) || !screen::isValid(int(n)) ) {
+        if (error.empty()) error = "--screen takes a screen number (1-9, 11, 12, 14-20)";
+        return std::nullopt;
+      }
+      o.screen = int(n);
+    } else if (arg == "--device") {
+      if (!value(v)) return std::nullopt;
+      o.device = parseDevice(v);
+      if (!o.device) {
+        error = "--device takes WxH@DPI[:android|ios], e.g. 1080x2340@420:android";
+        return std::nullopt;
+      }
+    } else if (arg == "--data") {
+      if (!value(o.data)) return std::nullopt;
+    } else if (arg == "--headless") {
+      int64_t ms = 0;
+      if (!value(v) || !parseInt(v, ms) || ms < 0) {
+        if (error.empty()) error = "--headless takes a duration in milliseconds";
+        return std::nullopt;
+      }
+      o.headlessMs = ms;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
+    } else {
+      error = "unknown argument " + arg;
+      return std::nullopt;
+    }
+  }
+  if (!o.screenshot.empty() != o.screen.has_value()) {
+    error = "--screenshot and --screen go together";
+    return std::nullopt;
+  }
+  if (!o.server.empty()) {
+    error = "--server: this build has no network database client; run without --server for the "
+            "embedded database";
+    return std::nullopt;
+  }
+  return o;
+}
+
+AppSettings defaultSettings() {
+  AppSettings s;
+  s.adUnitInterAndroid = "house/interstitial/android";
+  s.adUnitInterIos = "house/interstitial/ios";
+  s.adUnitPremioAndroid = "house/rewarded/android";
+  s.adUnitPremioIos = "house/rewarded/ios";
+  return s;
+}
+
+// Renders one screen offscreen on a manual clock: start-up, sign-in, the screen, its animations.
+int screenshot(const Options& o) {
+  const DeviceFacts device = o.device.value_or(DeviceFacts{});
+  SdlBackendOptions bo;
+  bo.offscreen = true;
+  bo.width = device.screen.width;
+  bo.height = device.screen.height;
+  bo.device = device.screen;
+  SdlBackend backend(bo);
+  if (!backend.ok()) {
+    std::cerr << "tarvola: " << backend.error() << "\n";
+    return 1;
+  }
+  ManualClock clock;
+  EventLoop loop(clock);
+  auto db = makeEmbeddedDatabase(loop, {});
+  MemoryLocalStore store;
+  if (*o.screen >= screen::kMainMenu) store.set("utente", "giocatore");
+  SilentAudio audio;
+  NullHaptics haptics;
+  HouseAds ads(loop);
+  App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device,
+                   defaultSettings(), nullptr, nullptr});
+  ads.attach(&app.stage);
+  app.start();
+  loop.advance(clock, 1500);
+  app.gotoScreen(*o.screen);
+  loop.advance(clock, 1500);
+  std::string error;
+  if (!backend.renderToPng(app.stage, o.screenshot, &error)) {
+    std::cerr << "tarvola: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+// Runs the app without a window for a while on the real clock, then reports where it got.
+int headless(const Options& o) {
+  const DeviceFacts device = o.device.value_or(DeviceFacts{});
+  SystemClock clock;
+  EventLoop loop(clock);
+  auto db = makeEmbeddedDatabase(loop, {});
+  MemoryLocalStore store;
+  HeadlessBackend backend(device.screen);
+  SilentAudio audio;
+  NullHaptics haptics;
+  HouseAds ads(loop);
+  auto sink = o.verbose ? std::function<void(std::string_view)>(
+                              [](std::string_view l) { std::cerr << l << "\n"; })
+                        : nullptr;
+  App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device,
+                   defaultSettings(), nullptr, sink});
+  app.start();
+  const int64_t end = loop.uptimeMs() + *o.headlessMs;
+  while (loop.uptimeMs() < end) {
+    loop.runReady();
+    loop.waitForWork(std::chrono::milliseconds(std::max<int64_t>(1, std::min<int64_t>(16, end - loop.uptimeMs()))));
+  }
+  loop.runReady();
+  app.stage.closing();
+  std::cout << "schermata " << app.Screen << "\n";
+  return 0;
+}
+
+int window(const Options& o) {
+  const std::filesystem::path data = o.data.empty() ? defaultDataFolder() : std::filesystem::path(o.data);
+  DeviceFacts device = o.device.value_or(DeviceFacts{});
+  SdlBackendOptions bo;
+  // A window of the device's shape, 960 pixels high.
+  bo.height = 960;
+  bo.width = std::max(320, int(960.0 * device.screen.width / device.screen.height));
+  if (o.device) bo.device = device.screen;
+  SdlBackend backend(bo);
+  if (!backend.ok()) {
+    std::cerr << "tarvola: " << backend.error() << "\n";
+    return 1;
+  }
+  if (!o.device) device.screen = backend.screenSize();
+  SystemClock clock;
+  EventLoop loop(clock);
+  auto db = makeEmbeddedDatabase(loop, data);
+  auto sink = o.verbose ? std::function<void(std::string_view)>(
+                              [](std::string_view l) { std::cerr << l << "\n"; })
+                        : nullptr;
+  FileLocalStore store(data, [](const std::string& line) { std::cerr << "tarvola: " << line << "\n"; });
+  SdlAudio audio;
+  NullHaptics haptics;
+  HouseAds ads(loop);
+  App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device,
+                   defaultSettings(), nullptr, sink});
+  ads.attach(&app.stage);
+  app.start();
+  while (backend.pumpEvents(app.stage)) {
+    loop.runReady();
+    backend.render(app.stage);
+    loop.waitForWork(std::chrono::milliseconds(16));
+  }
+  loop.runReady();
+  store.flush();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<Options> o = parse(argc, argv, error);
+  if (!o) return usage(error);
+  if (!o->screenshot.empty()) return screenshot(*o);
+  if (o->headlessMs) return headless(*o);
+  return window(*o);
+}

@@ -1,0 +1,63 @@
+#include "app/screens/screens.h"
+
+#include "app/app.h"
+#include "app/screens/account_screens.h"
+#include "app/screens/main_menu_screen.h"
+#include "app/screens/rules_screen.h"
+#include "app/screens/section_screens.h"
+#include "app/screens/table_screen.h"
+#include "platform/art/pictures.h"
+
+namespace tarvola {
+
+namespace {
+
+// The start-up screen: the felt and the logo, under the loading overlay.
+class StartupScreen final : public ScreenView {
+ public:
+  explicit StartupScreen(App& app) : ScreenView(app, screen::kAvvio, "avvio") {}
+  void build() override {
+    ui::addFeltBackground(root(), 480);  // the offsets are not known yet: cover any screen
+    ui::addPicture(root(), logoPicture(520, 260), 60, 200, "logo");
+  }
+};
+
+// Screen 14: blank, passed through when the room screen must be entered again.
+class BlankScreen final : public ScreenView {
+ public:
+  explicit BlankScreen(App& app) : ScreenView(app, screen::kVuota, "vuota") {}
+  void build() override { addBackground(); }
+};
+
+}  // namespace
+
+std::shared_ptr<Picture> logoPicture(double w, double h) {
+  return std::make_shared<Picture>(w, h, [](cairo_t* cr, double pw, double ph) {
+    art::drawLogo(cr, pw, ph);
+  });
+}
+
+DisplayObject* addFormSheet(DisplayObject& parent, double x, double y, double w, double h) {
+  auto sheet = art::panelPicture(w, h, art::PanelStyle::Cream, 26);
+  sheet->name = "sfnForm";
+  sheet->x = x;
+  sheet->y = y;
+  sheet->touchEnabled = false;
+  return parent.addChild(sheet);
+}
+
+std::unique_ptr<ScreenView> makeScreen(App& app, int n) {
+  switch (n) {
+    case screen::kAvvio: return std::make_unique<StartupScreen>(app);
+    case screen::kLogin: return std::make_unique<LoginScreen>(app);
+    case screen::kRegistrazione: return std::make_unique<RegistrationScreen>(app);
+    case screen::kMainMenu: return std::make_unique<MainMenuScreen>(app);
+    case screen::kRegole: return std::make_unique<RulesScreen>(app);
+    case screen::kVuota: return std::make_unique<BlankScreen>(app);
+    default: break;
+  }
+  if (n >= screen::kTavolo3 && n <= screen::kTavolo8) return std::make_unique<TableScreen>(app, n);
+  return makeSectionScreen(app, n);
+}
+
+}  // namespace tarvola

@@ -1,0 +1,61 @@
+#pragma once
+// Everything an App is made from, handed in by its creator (the program's main, the test world,
+// the benchmark): the platform services it talks to, the facts of the device it believes it runs
+// on, and the settings that live outside the data. The App owns none of the referenced services;
+// they must outlive it.
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ads.h"
+#include "platform/audio.h"
+#include "platform/database.h"
+#include "platform/display_backend.h"
+#include "platform/event_loop.h"
+#include "platform/haptics.h"
+#include "platform/local_store.h"
+
+namespace tarvola {
+
+// The device the app runs on, as the platform reports it (or as --device makes it believe).
+struct DeviceFacts {
+  ScreenSize screen;                // pixels and density
+  std::string osName = "Linux";     // the operating system's name ("iPad OS" makes a tablet)
+  bool ios = false;                 // the platform is iOS (false on the desktop: it behaves as Android)
+};
+
+// One developer test account of the login screen's hidden buttons.
+struct TestAccount {
+  std::string utente;
+  std::string password;
+};
+
+// Settings outside the data; none is built into the code.
+struct AppSettings {
+  // Ad units, one per platform and kind.
+  std::string adUnitInterAndroid;
+  std::string adUnitInterIos;
+  std::string adUnitPremioAndroid;
+  std::string adUnitPremioIos;
+  std::array<TestAccount, 4> testAccounts;     // cmdTest0 .. cmdTest3
+  std::string webServer;                       // base address of tempo.php and the test files
+  std::vector<std::string> bandwidthTestFiles; // the download-speed test's files
+};
+
+struct Services {
+  EventLoop& loop;
+  Database& database;
+  LocalStore& store;
+  DisplayBackend& display;
+  Audio& audio;
+  Haptics& haptics;
+  Ads& ads;
+  DeviceFacts device;
+  AppSettings settings;
+  std::function<double()> random;                      // uniform in [0, 1); default: seeded
+  std::function<void(std::string_view)> consoleSink;   // every console line also goes here
+};
+
+}  // namespace tarvola
