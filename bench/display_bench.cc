@@ -197,9 +197,9 @@ void runFrames(benchmark::State& state, void (*build)(Scene&), const char* png) 
   }
   build(s);
   if (s.keepMoving) s.keepMoving();
+  for (int i = 0; i < 120; ++i) s.frame();  // warm-up: every texture exists
   std::string error;
   if (!s.backend.renderToPng(s.stage, png, &error)) std::fprintf(stderr, "%s\n", error.c_str());
-  for (int i = 0; i < 120; ++i) s.frame();  // warm-up: every texture exists
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) s.frame();
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

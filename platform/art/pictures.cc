@@ -40,7 +40,7 @@ std::shared_ptr<Picture> cardPicture(const std::string& code) {
   auto p = DisplayObject::make<Picture>(
       kCardWidth, kCardHeight, [code](cairo_t* cr, double bw, double bh) { drawCardFace(cr, bw, bh, code); },
       kCardWidth / 2, kCardHeight / 2);
-  p->resolution = 2;
+  p->resolution = 1;
   return p;
 }
 
@@ -48,7 +48,7 @@ std::shared_ptr<Picture> cardBackPicture() {
   auto p = DisplayObject::make<Picture>(
       kCardWidth, kCardHeight, [](cairo_t* cr, double bw, double bh) { drawCardBack(cr, bw, bh); },
       kCardWidth / 2, kCardHeight / 2);
-  p->resolution = 2;
+  p->resolution = 1;
   return p;
 }
 

@@ -26,6 +26,8 @@ struct CachedTexture {
   std::weak_ptr<DisplayObject> owner;
   uint64_t version = 0;
   double scaleX = 0, scaleY = 0;
+  double angle = 0;              // rotated rasters only: the angle drawn into the texture
+  double offsetX = 0, offsetY = 0;  // rotated rasters only: texture corner relative to the origin
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;
   bool used = false;
@@ -57,6 +59,16 @@ struct SdlBackend::Impl {
   sdl::FontCache fonts;
   sdl::TtfTextMetrics metrics{fonts};
   std::unordered_map<const DisplayObject*, CachedTexture> cache;
+  // Pictures that keep one rotation are rasterised already turned (sharper and much cheaper
+  // than turning them on every frame); while their angle changes they are turned per frame.
+  std::unordered_map<const DisplayObject*, CachedTexture> rotatedCache;
+  struct Turning {
+    double angle = 0;
+    int stillFrames = 0;
+    bool seen = false;
+    bool drawn = false;  // this frame
+  };
+  std::unordered_map<const DisplayObject*, Turning> turning;
   bool quit = false;
   bool minimised = false;
   bool textInputOn = false;
@@ -64,6 +76,8 @@ struct SdlBackend::Impl {
 
   ~Impl() {
     for (auto& [k, c] : cache)
+      if (c.texture) SDL_DestroyTexture(c.texture);
+    for (auto& [k, c] : rotatedCache)
       if (c.texture) SDL_DestroyTexture(c.texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (surface) SDL_FreeSurface(surface);
@@ -137,6 +151,71 @@ struct SdlBackend::Impl {
     return s;
   }
 
+  // A texture of the picture drawn under m's rotation and scale (not its translation).
+  CachedTexture* rotatedTextureFor(Picture& pic, const Matrix& m, double sx, double sy, double angle) {
+    auto& c = rotatedCache[&pic];
+    c.used = true;
+    auto owner = c.owner.lock();
+    if (owner.get() == &pic && c.version == pic.contentVersion() && c.scaleX == sx && c.scaleY == sy &&
+        std::abs(c.angle - angle) < 0.05)
+      return &c;
+    if (c.texture) SDL_DestroyTexture(c.texture);
+    c = CachedTexture{};
+    c.used = true;
+    c.owner = pic.weak_from_this();
+    c.version = pic.contentVersion();
+    c.scaleX = sx;
+    c.scaleY = sy;
+    c.angle = angle;
+    if (!pic.drawer()) return &c;
+    double rad = angle * std::numbers::pi / 180;
+    Matrix turn{std::cos(rad) * sx, std::sin(rad) * sx, -std::sin(rad) * sy, std::cos(rad) * sy, 0, 0};
+    if (m.determinant() < 0) {  // mirrored: keep the sign of the second axis
+      turn.c = -turn.c;
+      turn.d = -turn.d;
+    }
+    Rect box{-pic.originX(), -pic.originY(), pic.boxWidth(), pic.boxHeight()};
+    Rect r = turn.mapRect(box);
+    int x0 = int(std::floor(r.x)) - 1, y0 = int(std::floor(r.y)) - 1;
+    int w = int(std::ceil(r.right())) + 1 - x0, h = int(std::ceil(r.bottom())) + 1 - y0;
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return &c;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return &c;
+    SDL_FillRect(s, nullptr, 0);
+    cairo_surface_t* cs = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(s->pixels), CAIRO_FORMAT_ARGB32, w, h, s->pitch);
+    cairo_t* cr = cairo_create(cs);
+    cairo_translate(cr, -x0, -y0);
+    cairo_matrix_t cm{turn.a, turn.b, turn.c, turn.d, 0, 0};
+    cairo_transform(cr, &cm);
+    cairo_translate(cr, box.x, box.y);
+    pic.drawer()(cr, pic.boxWidth(), pic.boxHeight());
+    cairo_destroy(cr);
+    cairo_surface_flush(cs);
+    cairo_surface_destroy(cs);
+    unpremultiply(static_cast<uint32_t*>(s->pixels), w, h, s->pitch);
+    c.texture = SDL_CreateTextureFromSurface(renderer, s);
+    c.width = w;
+    c.height = h;
+    c.offsetX = x0;
+    c.offsetY = y0;
+    SDL_FreeSurface(s);
+    if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    return &c;
+  }
+
+  void drawPlain(CachedTexture& c, double x, double y, double alpha, const Color& tint) {
+    if (!c.texture) return;
+    Uint8 a = Uint8(std::clamp(alpha * tint.a, 0.0, 1.0) * 255 + 0.5);
+    if (a == 0 || !std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e6 || std::abs(y) > 1e6) return;
+    SDL_SetTextureAlphaMod(c.texture, a);
+    SDL_SetTextureColorMod(c.texture, Uint8(std::clamp(tint.r, 0.0, 1.0) * 255 + 0.5),
+                           Uint8(std::clamp(tint.g, 0.0, 1.0) * 255 + 0.5),
+                           Uint8(std::clamp(tint.b, 0.0, 1.0) * 255 + 0.5));
+    SDL_Rect dst{int(std::lround(x)), int(std::lround(y)), c.width, c.height};
+    SDL_RenderCopy(renderer, c.texture, nullptr, &dst);
+  }
+
   void drawTexture(CachedTexture& c, const Matrix& m, double boxX, double boxY, double boxW,
                    double boxH, double alpha, const Color& tint, bool opaque) {
     if (!c.texture) return;
@@ -192,9 +271,21 @@ struct SdlBackend::Impl {
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (auto* pic = dynamic_cast<Picture*>(&o)) {
       double rs = pic->resolution > 0 ? pic->resolution : 1;
-      CachedTexture* c = textureFor(o, quantizeScale(sx * rs), quantizeScale(sy * rs));
-      drawTexture(*c, m, -pic->originX(), -pic->originY(), pic->boxWidth(), pic->boxHeight(), alpha,
-                  tint, pic->opaque);
+      double angle = std::atan2(m.b, m.a) * 180 / std::numbers::pi;
+      Turning& t = turning[&o];
+      t.stillFrames = (t.seen && std::abs(t.angle - angle) < 0.05) ? t.stillFrames + 1 : 0;
+      t.angle = angle;
+      t.seen = true;
+      t.drawn = true;
+      if (std::abs(angle) > 1e-6 && t.stillFrames >= 2 && rs == 1 && std::isfinite(angle)) {
+        CachedTexture* c = rotatedTextureFor(*pic, m, quantizeScale(sx), quantizeScale(sy), angle);
+        // Quantised scales differ a little from the exact ones: keep the origin where it belongs.
+        drawPlain(*c, m.tx + c->offsetX, m.ty + c->offsetY, alpha, tint);
+      } else {
+        CachedTexture* c = textureFor(o, quantizeScale(sx * rs), quantizeScale(sy * rs));
+        drawTexture(*c, m, -pic->originX(), -pic->originY(), pic->boxWidth(), pic->boxHeight(), alpha,
+                    tint, pic->opaque);
+      }
     } else if (auto* tf = dynamic_cast<TextField*>(&o)) {
       if (!tf->lines().empty()) {
         double s = quantizeScale(std::max(sx, sy));
@@ -236,6 +327,8 @@ struct SdlBackend::Impl {
   void renderFrame(Stage& stage) {
     if (!renderer) return;
     for (auto& [k, c] : cache) c.used = false;
+    for (auto& [k, c] : rotatedCache) c.used = false;
+    for (auto& [k, t] : turning) t.drawn = false;
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, 8, 36, 20, 255);
     SDL_RenderClear(renderer);
@@ -244,12 +337,15 @@ struct SdlBackend::Impl {
     focus = stage.focus();
     draw(stage.root(), view, 1, Color{}, std::nullopt);
     // Drop the textures of objects that were not drawn (gone, hidden or replaced).
-    for (auto it = cache.begin(); it != cache.end();) {
-      if (!it->second.used || it->second.owner.expired()) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        it = cache.erase(it);
-      } else {
-        ++it;
+    std::erase_if(turning, [](const auto& entry) { return !entry.second.drawn; });
+    for (auto* map : {&cache, &rotatedCache}) {
+      for (auto it = map->begin(); it != map->end();) {
+        if (!it->second.used || it->second.owner.expired()) {
+          if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+          it = map->erase(it);
+        } else {
+          ++it;
+        }
       }
     }
   }

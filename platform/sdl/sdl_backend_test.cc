@@ -70,6 +70,12 @@ TEST(SdlOffscreen, DrawsPicturesWithAlphaTintMasksAndOrder) {
   EXPECT_TRUE(near(rgbOf(backend.pixelAt(50, 550)), 0x0000ff));     // clipped away
   EXPECT_TRUE(near(rgbOf(backend.pixelAt(320, 890)), 0xffffff));    // turned upright
   EXPECT_TRUE(near(rgbOf(backend.pixelAt(400, 800)), 0x0000ff));
+  // Still for a few frames, it is drawn from a raster made already turned: the same pixels.
+  for (int i = 0; i < 3; ++i) backend.render(stage);
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(320, 890)), 0xffffff));
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(320, 705)), 0xffffff));
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(400, 800)), 0x0000ff));
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(320, 690)), 0x0000ff));
 
   // Changing the drawn look redraws; a removed object disappears.
   red->removeFromParent();
