@@ -123,6 +123,46 @@ TEST_F(StageTest, TouchingAnEditableFieldFocusesItForTyping) {
   EXPECT_EQ(stage.focus(), nullptr);
 }
 
+TEST_F(StageTest, EnterAndFocusNotifications) {
+  auto chat = stage.makeTextField("txt");
+  stage.root().addChild(chat);
+  chat->editable = true;
+  chat->setMultiline(true);
+  std::vector<TextField*> focusLog;
+  stage.onFocusChange = [&](TextField* f) { focusLog.push_back(f); };
+  int entered = 0;
+  chat->onEnter = [&](TextField&) { ++entered; };
+  stage.setFocus(chat.get());
+  stage.typeText("ciao");
+  stage.keyDown(Key::Enter);
+  stage.typeText("a tutti");
+  EXPECT_EQ(chat->text(), "ciao\na tutti");
+  EXPECT_EQ(entered, 1);
+  chat->removeFromParent();
+  chat = nullptr;  // the screen was left: the focus does not keep the field alive
+  EXPECT_EQ(stage.focus(), nullptr);
+  stage.typeText("x");  // harmless
+  stage.setFocus(nullptr);
+  ASSERT_EQ(focusLog.size(), 1u);  // explicit changes are notified; a destroyed field just ends
+}
+
+TEST_F(StageTest, ListenersMayRemoveThemselvesWhileRunning) {
+  auto row = stage.root().addChild(box("row", 100, 50));
+  int first = 0, second = 0;
+  ListenerId id = 0;
+  id = row->addTouchListener(TouchPhase::Down, [&](TouchEvent&) {
+    ++first;
+    row->removeTouchListener(id);
+  });
+  row->addTouchListener(TouchPhase::Down, [&](TouchEvent&) { ++second; });
+  ListenerId stageId = 0;
+  stageId = stage.addTouchListener(TouchPhase::Down, [&](TouchEvent&) { stage.removeTouchListener(stageId); });
+  stage.tapAt({5, 5});
+  stage.tapAt({5, 5});
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+}
+
 TEST_F(StageTest, BackKeyListenersRunByPriorityUntilOneConsumes) {
   std::vector<int> order;
   stage.addKeyListener([&](KeyEvent&) { order.push_back(0); }, 0);

@@ -103,6 +103,21 @@ TEST_F(TweenTest, ANewTweenTakesOverTheSameProperties) {
   EXPECT_DOUBLE_EQ(o->x, 60);
 }
 
+TEST_F(TweenTest, CompletionHandlersSeeTheirTweenEndedAndMayKillOthers) {
+  auto a = object(), b = object();
+  bool bCompleted = false, sawEnded = false;
+  tweens.to(a, 0.2, {.x = 1}, {.onComplete = [&] {
+    sawEnded = !tweens.isTweening(a.get());
+    tweens.killTweensOf(b.get());
+    tweens.to(a, 0.2, {.x = 2});  // chaining from inside
+  }});
+  tweens.to(b, 0.5, {.x = 1}, {.onComplete = [&] { bCompleted = true; }});
+  advance(1000);
+  EXPECT_TRUE(sawEnded);
+  EXPECT_FALSE(bCompleted);
+  EXPECT_DOUBLE_EQ(a->x, 2);
+}
+
 TEST_F(TweenTest, HandlesAndDestroyedTargets) {
   auto o = object();
   bool done = false;

@@ -85,7 +85,16 @@ const std::string& SdlAudio::error() const { return impl_->error; }
 int SdlAudio::play(Sound s) {
   int i = static_cast<int>(s);
   if (!impl_->mixerOpen || i < 0 || i >= kSoundCount || !impl_->chunks[i]) return -1;
-  return Mix_PlayChannel(-1, impl_->chunks[i], 0);
+  int channel = Mix_PlayChannel(-1, impl_->chunks[i], 0);
+  if (channel < 0) {
+    // Every channel busy: the newest sound matters more than the oldest one still playing.
+    int oldest = Mix_GroupOldest(-1);
+    if (oldest >= 0) {
+      Mix_HaltChannel(oldest);
+      channel = Mix_PlayChannel(oldest, impl_->chunks[i], 0);
+    }
+  }
+  return channel;
 }
 
 void SdlAudio::stop(int channel) {

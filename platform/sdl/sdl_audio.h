@@ -2,6 +2,7 @@
 // Audio through SDL_mixer: every Sound is synthesised once at construction and kept as a chunk.
 // When no audio device opens (a server, a CI machine) the object stays silent and ok() is false;
 // play() then returns -1. Several instances may exist; the mixer is opened once and shared.
+// When every channel is busy, the oldest sound still playing makes room for the new one.
 #include <memory>
 #include <string>
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/display.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace tarvola {
@@ -81,6 +82,41 @@ TEST(SdlOffscreen, DrawsPicturesWithAlphaTintMasksAndOrder) {
   red->removeFromParent();
   backend.render(stage);
   EXPECT_TRUE(near(rgbOf(backend.pixelAt(250, 50)), 0x0000ff));
+}
+
+TEST(SdlOffscreen, ClipFramesAndPressedButtons) {
+  SdlBackend backend({.offscreen = true, .width = 640, .height = 960});
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  Stage stage(backend.textMetrics());
+  auto look = stage.root().addChild(DisplayObject::make<Clip>("_conn", 2));
+  look->frame(1)->addChild(filled(50, 50, 0x00ff00));
+  look->frame(2)->addChild(filled(50, 50, 0xff0000));
+  auto button = stage.root().addChild(DisplayObject::make<Button>("cmdGioca"));
+  button->frame(1)->addChild(filled(100, 100, 0xffffff));
+  button->y = 100;
+  backend.render(stage);
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(25, 25)), 0x00ff00));
+  look->gotoAndStop(2);
+  stage.touchDown({50, 150});  // held down: drawn darker
+  backend.render(stage);
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(25, 25)), 0xff0000));
+  EXPECT_LT(backend.pixelAt(50, 150) & 0xff, 0xf0u);
+  stage.touchRelease({50, 150});
+  backend.render(stage);
+  EXPECT_TRUE(near(rgbOf(backend.pixelAt(50, 150)), 0xffffff));
+}
+
+TEST(SdlAudioDevice, PlaysEverySoundThroughTheMixer) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  if (!audio.ok()) GTEST_SKIP() << audio.error();
+  for (int i = 0; i < kSoundCount; ++i) EXPECT_GE(audio.play(static_cast<Sound>(i)), 0) << i;
+  int ch = audio.play(Sound::sTimerScadendo);
+  audio.stop(ch);
+  audio.stop(-1);
+  audio.stopAll();
+  SdlAudio second;  // a second App in the same process shares the device
+  EXPECT_TRUE(second.ok());
 }
 
 TEST(SdlOffscreen, BadValuesDrawNothingAndNeverCrash) {
