@@ -1,6 +1,7 @@
 #pragma once
 // A Picture is drawn by a Cairo callback into a box of its own coordinates and cached: back-ends
-// draw it once into a texture and redraw only after invalidate() or a size change. The headless
+// draw it once into a texture and redraw only after invalidate(), a size change, or a change of
+// the scale (or, for a picture that stays turned, the angle) it is shown at. The headless
 // back-end never calls the callback; the box still serves layout and hit testing.
 //
 // The box is (-originX, -originY, width, height) in the picture's coordinates: an origin at the
@@ -33,8 +34,8 @@ class Picture : public DisplayObject {
   void invalidate() { contentChanged(); }
   const PictureDrawer& drawer() const { return draw_; }
 
-  // Texture pixels per stage unit on top of the on-screen scale (e.g. 2 for cards that are shown
-  // enlarged). Default 1.
+  // Extra oversampling on top of the drawn scale. The SDL back-end already rasterises at the
+  // scale a picture is shown at (in steps of 1/8), so 1 (the default) is nearly always right.
   double resolution = 1.0;
   // The picture covers its box fully with opaque pixels; back-ends may skip blending.
   bool opaque = false;

@@ -18,8 +18,7 @@ std::shared_ptr<Picture> buttonPicture(double w, double h, ButtonStyle style,
                                        std::string label = {});
 std::shared_ptr<Picture> iconPicture(Icon icon, double size, bool centred = true);
 std::shared_ptr<Picture> seatPlatePicture(double w, double h, bool highlighted);
-// A card face or back, with its origin at the card's centre (cards rotate around the middle),
-// drawn at resolution 2 so that enlarged hands stay sharp.
+// A card face or back, with its origin at the card's centre (cards rotate around the middle).
 std::shared_ptr<Picture> cardPicture(const std::string& code);
 std::shared_ptr<Picture> cardBackPicture();
 
