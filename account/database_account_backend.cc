@@ -1,0 +1,38 @@
+#include "account/database_account_backend.h"
+
+#include "account/new_user_record.h"
+#include "db/path.h"
+
+namespace tarvola::account {
+
+DatabaseAccountBackend::DatabaseAccountBackend(Database& db, EventLoop& loop, PasswordHashCost cost)
+    : db_(db), loop_(loop), cost_(cost) {}
+
+void DatabaseAccountBackend::login(const std::string& name, const std::string& password,
+                                   LoginDone done) {
+  // A name that cannot be a key cannot belong to a record. The answer still comes later on the
+  // loop, as every outcome does, so the caller's flow is the same in all cases.
+  if (!db::isValidKey(name)) {
+    loop_.post([done] { done(LoginOutcome::NoSuchUser); });
+    return;
+  }
+  db_.get("users/" + name + "/password", [password, done](const Snapshot& stored) {
+    if (!stored.exists()) return done(LoginOutcome::NoSuchUser);
+    done(passwordMatches(stored.str(), password) ? LoginOutcome::Accepted
+                                                 : LoginOutcome::WrongPassword);
+  });
+}
+
+void DatabaseAccountBackend::registerUser(const std::string& name, const std::string& password,
+                                          const std::string& mail, RegisterDone done) {
+  std::optional<std::string> hash = hashPassword(password, cost_);
+  if (!hash || !db::isValidKey(name)) {
+    loop_.post([done] { done(RegisterOutcome::Unavailable); });
+    return;
+  }
+  db_.create("users/" + name, nuovoRecordUtente(*hash, mail), [done](bool created) {
+    done(created ? RegisterOutcome::Created : RegisterOutcome::NameTaken);
+  });
+}
+
+}  // namespace tarvola::account
