@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display.h"
+#include "platform/display_utf8.h"
 
 namespace tarvola {
 namespace {
@@ -53,6 +54,12 @@ TEST(TextInput, LimitsPasswordsAndBadBytes) {
   EXPECT_EQ(field.text(), "a(b");
   field.setText("SET BY CODE!");  // code is never restricted
   EXPECT_EQ(field.text(), "SET BY CODE!");
+}
+
+TEST(Utf8, UpperCaseOfItalianTexts) {
+  EXPECT_EQ(utf8::toUpper("La partita è stata chiusa"), "LA PARTITA È STATA CHIUSA");
+  EXPECT_EQ(utf8::toUpper("più però ÷ 1x"), "PIÙ PERÒ ÷ 1X");
+  EXPECT_EQ(utf8::toUpper("a\xff" "b"), "A\xff" "B");
 }
 
 TEST(Markup, EscapedUserTextShowsLiterally) {

@@ -92,6 +92,25 @@ size_t lastCodePointLength(std::string_view s) {
   return n;
 }
 
+std::string toUpper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t c;
+    size_t n = decodeOne(s, i, c);
+    if (n == 0) {
+      out.push_back(s[i]);
+      ++i;
+      continue;
+    }
+    if (c >= U'a' && c <= U'z') c -= 0x20;
+    else if (c >= 0xe0 && c <= 0xfe && c != 0xf7) c -= 0x20;  // à..þ except ÷
+    append(out, c);
+    i += n;
+  }
+  return out;
+}
+
 bool valid(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     char32_t c;

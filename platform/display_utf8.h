@@ -15,5 +15,8 @@ size_t countCodePoints(std::string_view s);
 size_t lastCodePointLength(std::string_view s);
 // Whether s is entirely valid UTF-8.
 bool valid(std::string_view s);
+// Upper case for the letters of Italian texts (ASCII and the accented Latin-1 letters: "è" ->
+// "È"); everything else is kept. Invalid bytes are kept as they are.
+std::string toUpper(std::string_view s);
 
 }  // namespace tarvola::utf8
