@@ -1,0 +1,361 @@
+#include "server/service_core.h"
+
+#include <gtest/gtest.h>
+
+#include "server/memory_store.h"
+
+namespace tarvola::server {
+namespace {
+
+using Json = nlohmann::json;
+
+struct RecordingSink : SessionSink {
+  std::vector<Json> frames;
+  std::optional<uint16_t> closed;
+  void send(std::string frame) override { frames.push_back(Json::parse(frame)); }
+  void close(uint16_t code, std::string) override { closed = code; }
+  Json take() {
+    Json all = frames;
+    frames.clear();
+    return all;
+  }
+};
+
+// A memory store whose writes become durable only when the test says so.
+class SlowDiskStore final : public Store {
+ public:
+  const db::NodePtr& root() const override { return inner_.root(); }
+  uint64_t revision() const override { return inner_.revision(); }
+  db::UpdateResult apply(const db::WriteBatch& batch) override {
+    auto result = inner_.apply(batch);
+    if (!result.changed.empty()) ++queued_;
+    if (autoSync) durable_ = queued_;
+    return result;
+  }
+  void addDevice(const std::string& d, const std::string& h) override {
+    inner_.addDevice(d, h);
+    ++queued_;
+    if (autoSync) durable_ = queued_;
+  }
+  std::optional<std::string> deviceSecretHash(const std::string& d) const override { return inner_.deviceSecretHash(d); }
+  uint64_t queuedTicket() const override { return queued_; }
+  uint64_t durableTicket() const override { return durable_; }
+  void setDurableHandler(std::function<void()> h) override { handler_ = std::move(h); }
+  bool autoSync = true;
+  void sync() {
+    durable_ = queued_;
+    if (handler_) handler_();
+  }
+
+ private:
+  MemoryStore inner_;
+  uint64_t queued_ = 0, durable_ = 0;
+  std::function<void()> handler_;
+};
+
+db::Rules parseRules(const char* text) {
+  std::string error;
+  auto rules = db::Rules::parseText(text, &error);
+  EXPECT_TRUE(rules) << error;
+  return std::move(*rules);
+}
+
+const char* kSignedIn = R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})";
+
+class CoreTest : public ::testing::Test {
+ protected:
+  CoreTest() : rules_(parseRules(kSignedIn)), core_(store_, rules_, limits(), [] { return int64_t{1000}; }, [](const std::string&) {}) {}
+  static CoreLimits limits() {
+    CoreLimits l;
+    l.maxSubscriptions = 4;
+    l.maxOnDisconnect = 2;
+    l.maxBadFramesInARow = 5;
+    l.maxFrameBytes = 4096;
+    return l;
+  }
+
+  struct Client {
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    ServiceCore::SessionId id = 0;
+    uint64_t nextId = 1;
+  };
+  Client connect(bool signIn = true) {
+    Client c;
+    c.id = core_.open(c.sink, "test");
+    send(c, {{"op", "hello"}, {"v", 1}});
+    if (signIn) send(c, {{"op", "signIn"}});
+    c.sink->take();
+    return c;
+  }
+  // Sends a request and returns every frame it produced (with its reply last).
+  Json send(Client& c, Json frame) {
+    if (!frame.contains("id")) frame["id"] = c.nextId++;
+    core_.receive(c.id, frame.dump());
+    return c.sink->take();
+  }
+  Json last(Client& c, Json frame) { return send(c, std::move(frame)).back(); }
+
+  SlowDiskStore store_;  // durable at once unless a test clears autoSync
+  db::Rules rules_;
+  ServiceCore core_;
+};
+
+TEST_F(CoreTest, BadInputIsAnsweredAndNeverTouchesTheTree) {
+  Client c = connect();
+  ASSERT_EQ(last(c, {{"op", "set"}, {"path", "keep"}, {"value", 1}})["op"], "ack");
+  store_.sync();
+  const uint64_t rev = core_.revision();
+  std::string deep = "1";
+  for (int i = 0; i < 40; ++i) deep = "{\"a\":" + deep + "}";
+  std::string tooDeepForEnvelope = "1";
+  for (int i = 0; i < 31; ++i) tooDeepForEnvelope = "{\"a\":" + tooDeepForEnvelope + "}";
+  struct Case {
+    std::string frame;
+    const char* code;
+  } cases[] = {
+      {"not json", "bad_frame"},
+      {"[1,2]", "bad_frame"},
+      {"{\"op\":\"set\",\"path\":\"a\",\"value\":1}", "bad_request"},  // no id
+      {"{\"id\":-1,\"op\":\"get\",\"path\":\"a\"}", "bad_request"},
+      {"{\"id\":1.5,\"op\":\"get\",\"path\":\"a\"}", "bad_request"},
+      {"{\"id\":1,\"op\":7}", "bad_request"},
+      {"{\"id\":1,\"op\":\"frobnicate\"}", "unknown_op"},
+      {"{\"id\":1,\"op\":\"login\",\"user\":\"a\"}", "unknown_op"},
+      {"{\"id\":1,\"op\":\"hello\",\"v\":1}", "bad_request"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a.b\",\"value\":1}", "invalid_path"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a//b\",\"value\":1}", "invalid_path"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"\",\"value\":1}", "invalid_path"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":5,\"value\":1}", "bad_request"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a\"}", "bad_request"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a\",\"value\":{\"b$\":1}}", "invalid_value"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a\",\"value\":{\"\\u0001\":1}}", "invalid_value"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a\",\"value\":" + deep + "}", "invalid_value"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a/b\",\"value\":" + tooDeepForEnvelope + "}", "invalid_value"},
+      {"{\"id\":1,\"op\":\"update\",\"path\":\"a\",\"values\":{}}", "bad_request"},
+      {"{\"id\":1,\"op\":\"update\",\"path\":\"a\",\"values\":[1]}", "bad_request"},
+      {"{\"id\":1,\"op\":\"update\",\"path\":\"a\",\"values\":{\"b\":1,\"b/c\":2}}", "invalid_path"},
+      {"{\"id\":1,\"op\":\"update\",\"path\":\"a\",\"values\":{\"b#\":1}}", "invalid_path"},
+      {"{\"id\":1,\"op\":\"create\",\"path\":\"a\",\"value\":{}}", "invalid_value"},
+      {"{\"id\":1,\"op\":\"listen\",\"path\":\"a\"}", "bad_request"},
+      {"{\"id\":1,\"op\":\"listen\",\"sub\":0,\"path\":\"a\"}", "bad_request"},
+      {"{\"id\":1,\"op\":\"query\",\"sub\":1,\"path\":\"a\",\"orderBy\":\"\",\"limit\":3}", "invalid_query"},
+      {"{\"id\":1,\"op\":\"query\",\"sub\":1,\"path\":\"a\",\"orderBy\":\"v\",\"limit\":0}", "invalid_query"},
+      {"{\"id\":1,\"op\":\"query\",\"sub\":1,\"path\":\"a\",\"orderBy\":\"v\",\"limit\":100001}", "invalid_query"},
+      {"{\"id\":1,\"op\":\"signIn\",\"credential\":\"nope\"}", "auth_failed"},
+      {"{\"id\":1,\"op\":\"signIn\",\"credential\":\"" + std::string(32, 'a') + ":" + std::string(64, 'b') + "\"}",
+       "auth_failed"},
+      {"{\"id\":1,\"op\":\"onDisconnectSet\",\"path\":\"a[\",\"value\":1}", "invalid_path"},
+      {"{\"id\":1,\"op\":\"set\",\"path\":\"a\",\"value\":\"\xff\"}", "bad_frame"},
+      {std::string(5000, ' '), "bad_frame"},
+  };
+  for (const auto& k : cases) {
+    core_.receive(c.id, k.frame);
+    Json frames = c.sink->take();
+    ASSERT_EQ(frames.size(), 1u) << k.frame.substr(0, 80);
+    EXPECT_EQ(frames[0]["op"], "error") << k.frame.substr(0, 80);
+    EXPECT_EQ(frames[0]["code"], k.code) << k.frame.substr(0, 80) << " -> " << frames[0].dump();
+    EXPECT_EQ(core_.revision(), rev);
+    c.sink->closed.reset();
+    // Reset the malformed-frame counter between cases with one good request.
+    ASSERT_EQ(last(c, {{"op", "ping"}})["op"], "ack");
+  }
+  EXPECT_EQ(last(c, {{"op", "get"}, {"path", "keep"}})["value"], 1);
+  core_.receiveBinary(c.id);
+  EXPECT_EQ(c.sink->take()[0]["code"], "bad_frame");
+}
+
+TEST_F(CoreTest, SessionRulesHelloFirstVersionAndAbuse) {
+  Client early;
+  early.id = core_.open(early.sink, "t");
+  EXPECT_EQ(last(early, {{"op", "get"}, {"path", "a"}})["code"], "hello_required");
+  EXPECT_EQ(early.sink->closed, 1008);
+
+  Client old;
+  old.id = core_.open(old.sink, "t");
+  Json reply = last(old, {{"op", "hello"}, {"v", 2}});
+  EXPECT_EQ(reply["code"], "unsupported_version");
+  EXPECT_EQ(reply["supported"], Json::array({1}));
+  EXPECT_EQ(old.sink->closed, 1002);
+
+  Client anonymous = connect(/*signIn=*/false);
+  EXPECT_EQ(last(anonymous, {{"op", "set"}, {"path", "a"}, {"value", 1}})["code"], "permission_denied");
+  EXPECT_EQ(last(anonymous, {{"op", "get"}, {"path", "a"}})["code"], "permission_denied");
+
+  Client abuser = connect();
+  for (int i = 0; i < 5; ++i) core_.receive(abuser.id, "garbage");
+  EXPECT_EQ(abuser.sink->closed, 1008);
+}
+
+TEST_F(CoreTest, DeviceCredentialSignsInAgain) {
+  Client first;
+  first.id = core_.open(first.sink, "t");
+  send(first, {{"op", "hello"}, {"v", 1}});
+  Json issued = last(first, {{"op", "signIn"}});
+  ASSERT_EQ(issued["created"], true);
+  std::string credential = issued["credential"];
+  Client again = connect(false);
+  Json reply = last(again, {{"op", "signIn"}, {"credential", credential}});
+  EXPECT_EQ(reply["op"], "ack");
+  EXPECT_EQ(reply["device"], issued["device"]);
+  // The store keeps a hash, not the secret.
+  std::string secret = credential.substr(credential.find(':') + 1);
+  EXPECT_NE(*store_.deviceSecretHash(issued["device"]), secret);
+  credential.back() = credential.back() == '0' ? '1' : '0';
+  EXPECT_EQ(last(again, {{"op", "signIn"}, {"credential", credential}})["code"], "auth_failed");
+}
+
+TEST_F(CoreTest, MultiPathUpdateIsOneDeltaBeforeTheAck) {
+  Client a = connect();
+  Client b = connect();
+  Json frames = send(b, {{"op", "listen"}, {"sub", 7}, {"path", "stanza/anna"}});
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], Json({{"op", "value"}, {"sub", 7}, {"rev", 0}, {"value", nullptr}}));
+  EXPECT_EQ(frames[1]["op"], "ack");
+  send(a, {{"op", "listen"}, {"sub", 1}, {"path", "stanza/anna/pls"}});
+
+  frames = send(a, {{"op", "update"}, {"path", "stanza/anna"},
+                    {"values", {{"stato", "attesa"}, {"/pls/anna/pnt", "si"}, {"pls/anna/cG", ""}}}});
+  ASSERT_EQ(frames.size(), 2u) << frames.dump();
+  // From an absent node the delta is the whole new value.
+  EXPECT_EQ(frames[0], Json::parse(R"({"op":"delta","sub":1,"rev":1,"changes":[["",{"anna":{"cG":"","pnt":"si"}}]]})"));
+  EXPECT_EQ(frames[1], Json({{"op", "ack"}, {"id", frames[1]["id"]}, {"rev", 1}}));
+  Json seen = b.sink->take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]["changes"], Json::parse(R"([["",{"pls":{"anna":{"cG":"","pnt":"si"}},"stato":"attesa"}]])"));
+  // Below an existing node, only the changed leaves travel.
+  send(a, {{"op", "update"}, {"path", "stanza/anna"}, {"values", {{"stato", "pronto"}, {"pls/anna/pnt", "no"}}}});
+  EXPECT_EQ(b.sink->take()[0]["changes"], Json::parse(R"([["pls/anna/pnt","no"],["stato","pronto"]])"));
+  EXPECT_EQ(a.sink->take()[0]["changes"], Json::parse(R"([["anna/pnt","no"]])"));
+
+  // A no-op write raises nothing; a write elsewhere raises nothing for them.
+  send(a, {{"op", "set"}, {"path", "stanza/anna/stato"}, {"value", "attesa"}});
+  send(a, {{"op", "set"}, {"path", "stanza/bruno/stato"}, {"value", "attesa"}});
+  EXPECT_TRUE(b.sink->take().empty());
+  // Arrays come back as arrays; removal of the last child removes the node.
+  send(a, {{"op", "set"}, {"path", "stanza/anna/ord"}, {"value", {"anna", "bruno"}}});
+  EXPECT_EQ(b.sink->take()[0]["changes"], Json::parse(R"([["ord",["anna","bruno"]]])"));
+  send(a, {{"op", "remove"}, {"path", "stanza/anna"}});
+  EXPECT_EQ(b.sink->take()[0]["changes"], Json::parse(R"([["",null]])"));
+  send(b, {{"op", "unlisten"}, {"sub", 7}});
+  send(a, {{"op", "set"}, {"path", "stanza/anna/stato"}, {"value", "x"}});
+  EXPECT_TRUE(b.sink->take().empty());
+}
+
+TEST_F(CoreTest, CreateDecidesOnce) {
+  Client a = connect();
+  Client b = connect();
+  EXPECT_EQ(last(a, {{"op", "create"}, {"path", "users/anna"}, {"value", {{"p", 1}}}})["created"], true);
+  EXPECT_EQ(last(b, {{"op", "create"}, {"path", "users/anna"}, {"value", {{"p", 2}}}})["created"], false);
+  EXPECT_EQ(last(b, {{"op", "get"}, {"path", "users/anna/p"}})["value"], 1);
+}
+
+TEST_F(CoreTest, NothingIsVisibleBeforeItIsDurable) {
+  Client a = connect();
+  Client b = connect();
+  send(b, {{"op", "listen"}, {"sub", 1}, {"path", "x"}});
+  store_.autoSync = false;
+  core_.receive(a.id, Json({{"op", "set"}, {"id", 50}, {"path", "x"}, {"value", 1}}).dump());
+  core_.receive(b.id, Json({{"op", "get"}, {"id", 51}, {"path", "x"}}).dump());
+  EXPECT_TRUE(a.sink->frames.empty());
+  EXPECT_TRUE(b.sink->frames.empty());
+  store_.sync();
+  ASSERT_EQ(a.sink->frames.size(), 1u);
+  EXPECT_EQ(a.sink->frames[0]["id"], 50);
+  ASSERT_EQ(b.sink->frames.size(), 2u);
+  EXPECT_EQ(b.sink->frames[0]["op"], "delta");
+  EXPECT_EQ(b.sink->frames[1]["value"], 1);
+}
+
+TEST_F(CoreTest, OrderedQueryReportsEntriesAndDepartures) {
+  Client a = connect();
+  for (auto [name, v] : {std::pair{"anna", -10}, {"bruno", -30}, {"carla", -20}, {"dario", -5}}) {
+    send(a, {{"op", "set"}, {"path", std::string("classifica/") + name + "/v"}, {"value", v}});
+  }
+  Client b = connect();
+  Json frames = send(b, {{"op", "query"}, {"sub", 2}, {"path", "classifica"}, {"orderBy", "v"}, {"limit", 3}});
+  EXPECT_EQ(frames[0]["added"], Json::parse(R"([["bruno",{"v":-30}],["carla",{"v":-20}],["anna",{"v":-10}]])"));
+  Client c = connect();  // an identical query shares the window
+  EXPECT_EQ(send(c, {{"op", "query"}, {"sub", 9}, {"path", "classifica"}, {"orderBy", "v"}, {"limit", 3}})[0]["added"],
+            frames[0]["added"]);
+  send(a, {{"op", "set"}, {"path", "classifica/dario/v"}, {"value", -40}});
+  Json event = b.sink->take()[0];
+  EXPECT_EQ(event["added"], Json::parse(R"([["dario",{"v":-40}]])"));
+  EXPECT_EQ(event["removed"], Json::parse(R"(["anna"])"));
+  EXPECT_EQ(c.sink->take()[0]["added"], event["added"]);
+  send(a, {{"op", "set"}, {"path", "classifica/bruno/v"}, {"value", -31}});  // moves inside the window
+  EXPECT_TRUE(b.sink->take().empty());
+}
+
+TEST_F(CoreTest, SubscriptionAndRegistrationLimits) {
+  Client a = connect();
+  for (uint64_t sub = 1; sub <= 4; ++sub) send(a, {{"op", "listen"}, {"sub", sub}, {"path", "x"}});
+  EXPECT_EQ(last(a, {{"op", "listen"}, {"sub", 1}, {"path", "y"}})["code"], "duplicate_subscription");
+  EXPECT_EQ(last(a, {{"op", "listen"}, {"sub", 5}, {"path", "y"}})["code"], "too_many_subscriptions");
+  send(a, {{"op", "onDisconnectSet"}, {"path", "p/1"}, {"value", 1}});
+  send(a, {{"op", "onDisconnectSet"}, {"path", "p/2"}, {"value", 1}});
+  EXPECT_EQ(last(a, {{"op", "onDisconnectSet"}, {"path", "p/1"}, {"value", 2}})["op"], "ack");  // replaces
+  EXPECT_EQ(last(a, {{"op", "onDisconnectSet"}, {"path", "p/3"}, {"value", 1}})["code"], "too_many_registrations");
+}
+
+TEST_F(CoreTest, OnDisconnectWritesRunWhenTheConnectionEndsOrIsResumed) {
+  Client watcher = connect();
+  send(watcher, {{"op", "listen"}, {"sub", 1}, {"path", "users/anna/oL"}});
+  Client a = connect();
+  send(a, {{"op", "set"}, {"path", "users/anna/oL/t"}, {"value", 1700000000}});
+  send(a, {{"op", "onDisconnectSet"}, {"path", "users/anna/oL/t"}, {"value", 500}});
+  send(a, {{"op", "onDisconnectSet"}, {"path", "users/anna/oL/x"}, {"value", 1}});
+  send(a, {{"op", "onDisconnectCancel"}, {"path", "users/anna/oL/x"}});
+  watcher.sink->take();
+  core_.close(a.id);
+  Json seen = watcher.sink->take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]["changes"], Json::parse(R"([["t",500]])"));
+  core_.close(a.id);  // a second end is ignored
+  EXPECT_TRUE(watcher.sink->take().empty());
+
+  // A new connection resuming the old session: the old one's writes land before the new one's.
+  std::string token;
+  {
+    Client probe;
+    probe.id = core_.open(probe.sink, "t");
+    token = last(probe, {{"op", "hello"}, {"v", 1}})["session"];
+    send(probe, {{"op", "signIn"}});
+    send(probe, {{"op", "set"}, {"path", "users/anna/oL/t"}, {"value", 1700000050}});
+    send(probe, {{"op", "onDisconnectSet"}, {"path", "users/anna/oL/t"}, {"value", 500}});
+    watcher.sink->take();
+    Client fresh;
+    fresh.id = core_.open(fresh.sink, "t");
+    send(fresh, {{"op", "hello"}, {"v", 1}, {"resume", token}});
+    EXPECT_EQ(probe.sink->closed, 1000);
+    send(fresh, {{"op", "signIn"}});
+    send(fresh, {{"op", "set"}, {"path", "users/anna/oL/t"}, {"value", 1700000100}});
+    Json events = watcher.sink->take();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["changes"], Json::parse(R"([["t",500]])"));
+    EXPECT_EQ(events[1]["changes"], Json::parse(R"([["t",1700000100]])"));
+  }
+}
+
+TEST_F(CoreTest, ReadRulesFilterValuesAndDeltas) {
+  db::Rules rules = parseRules(R"({"version":1,"rules":{
+      "": {"read": "auth.device != null", "write": "auth.device != null"},
+      "users/$name/password": {"read": false}}})");
+  MemoryStore store;
+  ServiceCore core(store, rules, CoreLimits{}, [] { return int64_t{0}; }, [](const std::string&) {});
+  auto sink = std::make_shared<RecordingSink>();
+  auto id = core.open(sink, "t");
+  core.receive(id, R"({"op":"hello","id":1,"v":1})");
+  core.receive(id, R"({"op":"signIn","id":2})");
+  core.receive(id, R"({"op":"listen","id":3,"sub":1,"path":"users"})");
+  core.receive(id, R"({"op":"set","id":4,"path":"users/anna","value":{"password":"h","soldi":3}})");
+  core.receive(id, R"({"op":"set","id":5,"path":"users/anna/password","value":"h2"})");
+  core.receive(id, R"({"op":"get","id":6,"path":"users/anna/password"})");
+  Json frames = sink->take();
+  ASSERT_EQ(frames.size(), 8u) << frames.dump();
+  EXPECT_EQ(frames[4]["changes"], Json::parse(R"([["anna",{"soldi":3}]])"));
+  EXPECT_EQ(frames[6]["op"], "ack");  // the hidden change raised no delta
+  EXPECT_EQ(frames[7]["code"], "permission_denied");
+}
+
+}  // namespace
+}  // namespace tarvola::server
