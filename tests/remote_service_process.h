@@ -1,0 +1,56 @@
+#pragma once
+// The services a remote-client test can run against: the real tarvola-db started as a process on
+// port 0 with a fresh data folder, or the in-process FakeService.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tests/remote_fake_service.h"
+
+namespace tarvola {
+
+class RemoteService {
+ public:
+  virtual ~RemoteService() = default;
+  virtual uint16_t port() const = 0;
+  // WebSocket connections the service holds now (it has processed the end of the others).
+  virtual size_t connections() = 0;
+};
+
+class FakeRemoteService final : public RemoteService {
+ public:
+  uint16_t port() const override { return fake_.port(); }
+  size_t connections() override { return fake_.connections(); }
+  FakeService& fake() { return fake_; }
+
+ private:
+  FakeService fake_;
+};
+
+// tarvola-db as a child process: "--listen 127.0.0.1:0 --data <temp dir>", its port read from
+// the first line it prints ("listening on HOST:PORT"). Stopped (SIGTERM, then SIGKILL) and its
+// folder removed on destruction. ok() is false, with a reason, when it did not start.
+class ProcessRemoteService final : public RemoteService {
+ public:
+  explicit ProcessRemoteService(const std::string& binary);
+  ~ProcessRemoteService() override;
+  bool ok() const { return port_ != 0; }
+  const std::string& failure() const { return failure_; }
+  uint16_t port() const override { return port_; }
+  size_t connections() override;  // from GET /health
+
+ private:
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  std::string dataDir_;
+  std::string failure_;
+};
+
+// A fresh empty folder under the system's temporary directory.
+std::string makeTempDir(const std::string& prefix);
+// GET path on 127.0.0.1:port, the body ("" on failure). Blocking, 2 s timeout; test helper.
+std::string httpGetBody(uint16_t port, const std::string& path);
+
+}  // namespace tarvola
