@@ -1,0 +1,9 @@
+# The accounts subsystem's tests: the pure rules, and the flows on a fake host with the in-memory
+# database and a manual clock.
+tarvola_test(account_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/account_rules_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/account_login_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/account_profile_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/account_presence_test.cc
+  LIBS tarvola_account tarvola_database)
