@@ -1,0 +1,21 @@
+# The App's tests: the TestWorld harness (whole headless Apps on one in-memory database and one
+# manual clock) and the headless app tests; the screenshot tests render with the SDL back-end
+# offscreen (run them with SDL_VIDEODRIVER=offscreen or dummy) into screenshots/ of the build tree.
+add_library(tarvola_test_world ${CMAKE_CURRENT_LIST_DIR}/test_world.cc)
+target_link_libraries(tarvola_test_world PUBLIC tarvola_app tarvola_database tarvola_ads)
+
+tarvola_test(app_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/app_navigation_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/app_ui_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/app_list_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/app_device_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/app_lifecycle_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/app_ads_test.cc
+  LIBS tarvola_test_world)
+
+tarvola_test(app_screenshot_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_screenshot_test.cc
+  LIBS tarvola_test_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
+target_compile_definitions(app_screenshot_test PRIVATE
+  TARVOLA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -1,0 +1,86 @@
+#include "tests/test_world.h"
+
+#include <random>
+
+#include "ui/find.h"
+
+namespace tarvola::testing {
+
+namespace {
+std::function<double()> seededRandom(const std::string& name) {
+  auto engine = std::make_shared<std::mt19937_64>(std::hash<std::string>{}(name));
+  return [engine] { return std::uniform_real_distribution<double>(0, 1)(*engine); };
+}
+}  // namespace
+
+TestClient::TestClient(ManualClock& c, MemoryDatabase& database, const std::string& n,
+                       const ClientOptions& options)
+    : name(n), clock(c), loop(c), db(database.connect(loop)), headless(options.device.screen), ads(loop) {
+  if (options.loggedIn) store.set("utente", name);
+  for (auto& [key, value] : options.store.items()) store.set(key, value);
+  DisplayBackend& backend = options.backend ? *options.backend : headless;
+  app = std::make_unique<App>(Services{loop, *db, store, backend, audio, haptics, ads,
+                                       options.device, options.settings, seededRandom(name),
+                                       nullptr});
+  ads.attach(&app->stage);
+}
+
+TestClient::~TestClient() {
+  app.reset();
+  db.reset();
+}
+
+bool TestClient::tap(std::string_view path) { return app->stage.tapObject(find(path)); }
+
+bool TestClient::type(std::string_view path, std::string_view text) {
+  TextField* f = field(path);
+  if (!f || !ui::isShown(f)) return false;
+  app->stage.setFocus(f);
+  app->stage.typeText(text);
+  return true;
+}
+
+bool TestClient::shows(std::string_view path) const {
+  const DisplayObject* o = find(path);
+  return o && o->effectivelyVisible();
+}
+
+std::string TestClient::msgBoxText() const {
+  if (!ui::isShown(&app->ui.messageBox.clip())) return "";
+  return app->ui.messageBox.clip().getChildByName("txt") ? static_cast<TextField*>(
+             app->ui.messageBox.clip().getChildByName("txt"))->text()
+                                                         : "";
+}
+
+void TestClient::drag(Point from, double dy, int steps) {
+  app->stage.touchDown(from);
+  for (int i = 1; i <= steps; ++i) {
+    loop.advance(clock, 10);
+    app->stage.touchMove({from.x, from.y + dy * i / steps});
+  }
+  app->stage.touchRelease({from.x, from.y + dy});
+}
+
+TestClient& TestWorld::addClient(const std::string& name, const ClientOptions& options) {
+  clients.push_back(std::make_unique<TestClient>(clock, database, name, options));
+  TestClient& client = *clients.back();
+  if (options.start) {
+    client.app->start();
+    // The sign-in starts 1000 ms after the start-up; let it complete.
+    for (int i = 0; i < 100 && !client.app->signedIn; ++i) advance(100);
+  }
+  return client;
+}
+
+std::vector<EventLoop*> TestWorld::loops() const {
+  std::vector<EventLoop*> out;
+  for (const auto& c : clients) out.push_back(&c->loop);
+  return out;
+}
+
+void TestWorld::advance(int64_t ms) {
+  std::vector<EventLoop*> all = loops();
+  advanceLoops(clock, all, ms);
+}
+
+}  // namespace tarvola::testing

@@ -1,0 +1,90 @@
+#pragma once
+// TestWorld: whole Apps, headless, against one in-memory database on one manual clock.
+//
+//   TestWorld world;
+//   auto& anna = world.addClient("anna");     // started and signed in, on the main menu
+//   anna.tap("cmdRegole");
+//   world.advance(500);
+//   EXPECT_EQ(anna.screen(), screen::kRegole);
+//
+// Each client has its own loop, database connection, local store, headless back-end, silent
+// audio, recording haptics and house adverts. advance() runs the due work of every client in
+// global time order. Taps go through the stage's hit test, so a hidden or covered control cannot
+// be tapped.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/ads_house.h"
+#include "platform/memory_database.h"
+
+namespace tarvola::testing {
+
+struct ClientOptions {
+  // Logged in: the local store holds the user name, so the start-up reaches the main menu.
+  bool loggedIn = true;
+  // Run the start-up and wait for the anonymous sign-in (false: the test calls app.start()).
+  bool start = true;
+  DeviceFacts device;
+  AppSettings settings;
+  // Keys written into the local store before the start.
+  nlohmann::json store = nlohmann::json::object();
+  // Another back-end (the screenshot tests' SDL one); the client's headless one otherwise.
+  DisplayBackend* backend = nullptr;
+};
+
+class TestClient {
+ public:
+  TestClient(ManualClock& clock, MemoryDatabase& database, const std::string& name,
+             const ClientOptions& options);
+  ~TestClient();
+
+  // Taps the control at path (App::find) as a finger would; false when it is missing, hidden or
+  // covered.
+  bool tap(std::string_view path);
+  // Focuses the text field at path and types text into it (restriction and limits apply).
+  bool type(std::string_view path, std::string_view text);
+  DisplayObject* find(std::string_view path) const { return app->find(path); }
+  TextField* field(std::string_view path) const { return dynamic_cast<TextField*>(find(path)); }
+  // Shown on screen: found, and visible up to the root.
+  bool shows(std::string_view path) const;
+  int screen() const { return app->Screen; }
+  // The Back key; true when the app consumed it.
+  bool back() { return app->stage.keyDown(Key::Back); }
+  // The text of the message box when it shows, "" otherwise.
+  std::string msgBoxText() const;
+  // A finger: down at p, moves by (0, dy) in steps, release (each step 10 ms apart on the clock).
+  void drag(Point from, double dy, int steps = 5);
+
+  std::string name;
+  ManualClock& clock;
+  EventLoop loop;
+  std::unique_ptr<MemoryConnection> db;
+  MemoryLocalStore store;
+  HeadlessBackend headless;
+  SilentAudio audio;
+  RecordingHaptics haptics;
+  HouseAds ads;
+  std::unique_ptr<App> app;
+};
+
+class TestWorld {
+ public:
+  TestWorld() = default;
+  TestWorld(const TestWorld&) = delete;
+  TestWorld& operator=(const TestWorld&) = delete;
+
+  TestClient& addClient(const std::string& name, const ClientOptions& options = {});
+  // Moves the clock forward ms, running every client's due work in time order.
+  void advance(int64_t ms);
+  std::vector<EventLoop*> loops() const;
+
+  ManualClock clock;
+  MemoryDatabase database;
+  std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+}  // namespace tarvola::testing
