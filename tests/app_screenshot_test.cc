@@ -39,8 +39,13 @@ void renderAll(const ScreenSize& device, const std::string& suffix) {
   TestClient& c = world.addClient("giulia", client);
   for (const Shot& shot : kShots) {
     SCOPED_TRACE(shot.name);
+    // The login screen skips to the main menu while the store holds a user name: show it as a
+    // signed-out player sees it.
+    const bool signedOut = shot.screen == 1;
+    if (signedOut) c.store.remove("utente");
     if (shot.screen == 5) c.app->fcmdCreaStanza();
     else c.app->gotoScreen(shot.screen);
+    if (signedOut) c.store.set("utente", "giulia");
     if (shot.screen == 0) c.app->mostraLoading();
     world.advance(1500);
     const auto file = dir / (std::to_string(shot.screen) + "-" + shot.name + suffix + ".png");
