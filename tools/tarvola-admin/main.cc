@@ -1,0 +1,173 @@
+// tarvola-admin: operator commands against a running tarvola-db.
+//
+//   tarvola-admin --server ws://HOST:PORT [--operator-key-file F] set PATH JSON
+//   tarvola-admin ... get PATH            prints the node's value as JSON
+//   tarvola-admin ... export FILE         writes the whole tree to FILE
+//   tarvola-admin ... import FILE         makes the tree equal to FILE's
+//
+// The operator credential comes from the file or the environment variable TARVOLA_OPERATOR_KEY;
+// it is never printed. Exit status: 0 done, 1 the service refused or failed, 2 bad usage.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/tarvola-admin/admin_client.h"
+#include "tools/tarvola-admin/admin_commands.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace tarvola::admin;
+
+constexpr const char* kUsage =
+    "usage: tarvola-admin --server ws://HOST:PORT [--operator-key-file FILE] [--timeout-ms N]\n"
+    "                     (set PATH JSON | get PATH | export FILE | import FILE)\n"
+    "The operator credential is read from FILE, or else from TARVOLA_OPERATOR_KEY.\n";
+
+int usage(const std::string& why) {
+  std::cerr << "tarvola-admin: " << why << "\n" << kUsage;
+  return 2;
+}
+
+int refused(const std::string& what, const ServiceError& e) {
+  std::cerr << "tarvola-admin: " << what << ": " << e.code << (e.message.empty() ? "" : " (" + e.message + ")") << "\n";
+  return 1;
+}
+
+bool writeFileAtomically(const std::string& file, const std::string& text, std::string* error) {
+  const std::string temp = file + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      *error = "cannot write " + temp;
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    *error = "cannot rename " + temp + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string server, keyFile;
+  long timeoutMs = 10000;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    if (a == "--server") {
+      if (!value(&server)) return usage("--server needs a value");
+    } else if (a == "--operator-key-file") {
+      if (!value(&keyFile)) return usage("--operator-key-file needs a value");
+    } else if (a == "--timeout-ms") {
+      std::string t;
+      if (!value(&t)) return usage("--timeout-ms needs a value");
+      timeoutMs = std::strtol(t.c_str(), nullptr, 10);
+      if (timeoutMs <= 0) return usage("--timeout-ms must be positive");
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (server.empty()) return usage("--server is required");
+  if (words.empty()) return usage("no command");
+  const std::string command = words[0];
+  const size_t arity = command == "set" ? 3 : 2;
+  if ((command != "set" && command != "get" && command != "export" && command != "import") ||
+      words.size() != arity) {
+    return usage("unknown command or wrong number of arguments");
+  }
+
+  // Everything that can be checked before connecting is checked first.
+  std::string error;
+  ServerAddress address;
+  if (!parseServerUrl(server, &address, &error)) return usage(error);
+  json setValue, importTree;
+  if (command == "set") {
+    setValue = json::parse(words[2], nullptr, false);
+    if (setValue.is_discarded()) return usage("set: the value is not JSON (a string needs quotes: '\"t\"')");
+    if (!checkOperatorValue(words[1], setValue, &error)) return usage(error);
+  } else if (command == "import") {
+    std::ifstream in(words[1], std::ios::binary);
+    if (!in) return usage("cannot read " + words[1]);
+    importTree = json::parse(in, nullptr, false);
+    if (importTree.is_discarded() || !(importTree.is_object() || importTree.is_null())) {
+      return usage(words[1] + " does not hold a JSON object");
+    }
+  }
+  const std::optional<std::string> key = loadOperatorKey(keyFile, std::getenv("TARVOLA_OPERATOR_KEY"), &error);
+  if (!key) return usage(error);
+
+  AdminClient client{std::chrono::milliseconds(timeoutMs)};
+  if (!client.connect(address, &error)) {
+    std::cerr << "tarvola-admin: " << error << "\n";
+    return 1;
+  }
+  ServiceError e;
+  if (!client.presentOperator(*key, &e)) {
+    if (e.code == "unknown_op") {
+      std::cerr << "tarvola-admin: this service does not accept the operator credential yet\n";
+      return 1;
+    }
+    return refused("operator credential refused", e);
+  }
+
+  if (command == "set") {
+    auto ack = client.request({{"op", "set"}, {"path", words[1]}, {"value", setValue}}, &e);
+    if (!ack) return refused("set " + words[1], e);
+    std::cout << "ok rev " << ack->value("rev", json()).dump() << "\n";
+    return 0;
+  }
+  const std::string getPath = command == "get" ? words[1] : "";
+  if (command == "get" || command == "export") {
+    auto ack = client.request({{"op", "get"}, {"path", getPath}}, &e);
+    if (!ack) return refused("get", e);
+    const json value = ack->value("value", json());
+    if (command == "get") {
+      std::cout << value.dump(2) << "\n";
+      return 0;
+    }
+    if (!writeFileAtomically(words[1], value.dump(1) + "\n", &error)) {
+      std::cerr << "tarvola-admin: " << error << "\n";
+      return 1;
+    }
+    std::cout << "exported rev " << ack->value("rev", json()).dump() << " to " << words[1] << "\n";
+    return 0;
+  }
+  // import: remove what the file lacks, then write the file's tree key by key.
+  auto current = client.request({{"op", "get"}, {"path", ""}}, &e);
+  if (!current) return refused("get", e);
+  std::vector<std::string> currentKeys;
+  const json& tree = (*current)["value"];
+  if (tree.is_object()) {
+    for (const auto& item : tree.items()) currentKeys.push_back(item.key());
+  }
+  const std::vector<json> plan = planImport(currentKeys, importTree, client.maxFrameBytes());
+  for (size_t i = 0; i < plan.size(); ++i) {
+    if (!client.request(plan[i], &e)) {
+      std::cerr << "tarvola-admin: import stopped at request " << (i + 1) << " of " << plan.size()
+                << " (" << plan[i].value("op", "") << " " << plan[i].value("path", "") << ")\n";
+      return refused("import", e);
+    }
+  }
+  std::cout << "imported " << words[1] << " in " << plan.size() << " requests\n";
+  return 0;
+}
