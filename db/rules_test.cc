@@ -129,7 +129,8 @@ TEST(RulesTest, DefaultFileNeedsASignedInDevice) {
       "write":"auth.device != null"}}})", &error);
   ASSERT_TRUE(rules) << error;
   WriteBatch batch;
-  ASSERT_TRUE(makeWriteBatch(path("a/b"), {{"", json(1)}}, &batch, &error));
+  std::vector<std::pair<std::string, json>> one{{"", json(1)}};
+  ASSERT_TRUE(makeWriteBatch(path("a/b"), one, &batch, &error));
   EXPECT_FALSE(rules->canWrite(kNobody, nullptr, batch));
   EXPECT_TRUE(rules->canWrite(kDevice, nullptr, batch));
   EXPECT_FALSE(rules->canRead(kNobody, path("a")));
