@@ -60,8 +60,8 @@ bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, n
   return makeBatch(base, values, out, error);
 }
 
-bool makeWriteBatch(const Path& base, const std::map<std::string, nlohmann::json>& values, WriteBatch* out,
-                    std::string* error) {
+bool makeWriteBatchFromMap(const Path& base, const std::map<std::string, nlohmann::json>& values, WriteBatch* out,
+                           std::string* error) {
   return makeBatch(base, values, out, error);
 }
 

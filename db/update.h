@@ -39,8 +39,10 @@ struct UpdateResult {
 // no entries at all, or two paths of which one is the other or lies below it.
 bool makeWriteBatch(const Path& base, const std::vector<std::pair<std::string, nlohmann::json>>& values,
                     WriteBatch* out, std::string* error);
-bool makeWriteBatch(const Path& base, const std::map<std::string, nlohmann::json>& values, WriteBatch* out,
-                    std::string* error);
+// The same from a map (the client's update() argument), without copying the values. A name of its
+// own: an overload would make braced calls of the one above ambiguous.
+bool makeWriteBatchFromMap(const Path& base, const std::map<std::string, nlohmann::json>& values, WriteBatch* out,
+                           std::string* error);
 // One value at one path (set, remove, create).
 bool makeSetBatch(const Path& path, const nlohmann::json& value, WriteBatch* out, std::string* error);
 

@@ -71,8 +71,10 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   struct Sub {
     Path path;
     uint64_t globalId = 0;
-    ValueHandler onValue;
-    ChildHandler onChild;
+    // Shared, so that a delivery can keep its handler alive while the handler ends its own
+    // subscription (or the whole connection).
+    std::shared_ptr<const ValueHandler> onValue;
+    std::shared_ptr<const ChildHandler> onChild;
     std::unique_ptr<db::ChildWindow> window;  // queries only
     bool live = false;                         // first value delivered
     NodePtr last;                              // value subscriptions: node last delivered
@@ -160,8 +162,13 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
       }
       auto it = subs.find(d.subId);
       if (it == subs.end()) continue;  // unsubscribed meanwhile
-      if (d.child) it->second.onChild(d.snap);
-      else it->second.onValue(d.snap);
+      if (d.child) {
+        std::shared_ptr<const ChildHandler> handler = it->second.onChild;
+        (*handler)(d.snap);
+      } else {
+        std::shared_ptr<const ValueHandler> handler = it->second.onValue;
+        (*handler)(d.snap);
+      }
     }
   }
 
@@ -515,7 +522,7 @@ void MemoryConnection::update(std::string_view basePath, const PathValues& value
   if (!base || values.empty()) return;
   WriteBatch batch;
   std::string why;
-  if (!db::makeWriteBatch(*base, values, &batch, &why)) return c.log("database update refused: " + why);
+  if (!db::makeWriteBatchFromMap(*base, values, &batch, &why)) return c.log("database update refused: " + why);
   c.write(std::move(batch));
 }
 
@@ -547,7 +554,7 @@ SubscriptionId MemoryConnection::subscribe(std::string_view path, ValueHandler h
   uint64_t id = c.nextSubId++;
   Impl::Sub& sub = c.subs[id];
   sub.path = *p;
-  sub.onValue = std::move(handler);
+  sub.onValue = std::make_shared<const ValueHandler>(std::move(handler));
   sub.globalId = c.state->nextGlobalId++;
   c.state->index.add(sub.globalId, sub.path);
   c.state->owners[sub.globalId] = {impl_.get(), id};
@@ -580,7 +587,7 @@ SubscriptionId MemoryConnection::subscribeChildAdded(std::string_view path, cons
   uint64_t id = c.nextSubId++;
   Impl::Sub& sub = c.subs[id];
   sub.path = *p;
-  sub.onChild = std::move(handler);
+  sub.onChild = std::make_shared<const ChildHandler>(std::move(handler));
   sub.window = std::make_unique<db::ChildWindow>(*p, *orderBy, query.limit);
   sub.globalId = c.state->nextGlobalId++;
   c.state->index.add(sub.globalId, sub.path);

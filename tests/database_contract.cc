@@ -214,6 +214,22 @@ TEST_P(DatabaseContractTest, UnsubscribeStopsDeliveriesAlreadyQueued) {
   EXPECT_THAT(*seen, ElementsAre(Json(nullptr)));
 }
 
+TEST_P(DatabaseContractTest, HandlerMayUnsubscribeItselfAndOthers) {
+  Database& me = db(0);
+  auto ids = std::make_shared<std::vector<SubscriptionId>>();
+  auto calls = std::make_shared<std::vector<std::string>>();
+  // The first handler ends both subscriptions, then keeps using what it captured.
+  ids->push_back(me.subscribe("x", [&me, ids, calls, tag = std::string(64, 'a')](const Snapshot&) {
+    for (SubscriptionId id : *ids) me.unsubscribe(id);
+    calls->push_back(tag.substr(0, 1));
+  }));
+  ids->push_back(me.subscribe("x", [calls](const Snapshot&) { calls->push_back("b"); }));
+  settle();
+  me.set("x", 1);
+  settle();
+  EXPECT_THAT(*calls, ElementsAre("a")) << "the second was ended before its first value ran";
+}
+
 TEST_P(DatabaseContractTest, QueryDeliversTheWindowThenChildrenEnteringIt) {
   db(0).set("ranking", {{"anna", {{"v", -50}}}, {"bruno", {{"v", -70}}}, {"carla", {{"v", -10}}},
                         {"dario", {{"v", -30}}}, {"nov", {{"x", 1}}}});
