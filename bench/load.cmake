@@ -1,0 +1,10 @@
+# tarvola-load: simulated card tables against tarvola-db, and the bare broadcast baseline server
+# (the same binary with --serve-baseline). Measure in a Release build.
+add_executable(tarvola-load
+  ${CMAKE_CURRENT_LIST_DIR}/load/load_main.cc
+  ${CMAKE_CURRENT_LIST_DIR}/load/load_clients.cc
+  ${CMAKE_CURRENT_LIST_DIR}/load/baseline_server.cc
+  ${CMAKE_CURRENT_LIST_DIR}/load/server_process.cc
+)
+target_link_libraries(tarvola-load PRIVATE Boost::system Boost::program_options nlohmann_json::nlohmann_json
+  Threads::Threads)

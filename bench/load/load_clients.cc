@@ -1,0 +1,293 @@
+#include "bench/load/load_clients.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+namespace tarvola::load {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Json = nlohmann::json;
+
+namespace {
+
+int64_t nowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The integer after `"key",` in a delta's changes ([["ts",123],...]); -1 when absent.
+int64_t changeValue(const std::string& frame, const char* key) {
+  const std::string needle = std::string("[\"") + key + "\",";
+  size_t at = frame.find(needle);
+  if (at == std::string::npos) return -1;
+  return std::strtoll(frame.c_str() + at + needle.size(), nullptr, 10);
+}
+
+const char* const kCards[] = {"1c", "3c", "9s", "0d", "5b", "7c", "2s", "8d"};
+
+}  // namespace
+
+struct Table;
+
+struct LoadRun::Worker {
+  asio::io_context io;
+  std::thread thread;
+  LoadCounters counters;
+  bool writing = false;
+  std::vector<std::unique_ptr<Table>> tables;
+  std::deque<std::function<void()>> connectQueue;
+  int connecting = 0;
+  std::atomic<int> listening{0};  // clients whose listen is acknowledged
+};
+
+struct Player : std::enable_shared_from_this<Player> {
+  Player(LoadRun::Worker& w, Table& t, int i) : worker(w), table(t), index(i), ws(w.io) {}
+  LoadRun::Worker& worker;
+  Table& table;
+  int index;
+  websocket::stream<beast::tcp_stream> ws;
+  beast::flat_buffer buffer;
+  std::deque<std::string> outgoing;
+  uint64_t nextId = 1;
+  bool ready = false;
+
+  void send(Json frame) {
+    frame["id"] = nextId++;
+    outgoing.push_back(frame.dump());
+    if (outgoing.size() == 1) writeNext();
+  }
+  void writeNext() {
+    ws.async_write(asio::buffer(outgoing.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->failed();
+      self->outgoing.pop_front();
+      if (!self->outgoing.empty()) self->writeNext();
+    });
+  }
+  void failed();
+  void connect(const LoadOptions& o, std::function<void(bool)> done);
+  void read();
+  void onFrame(const std::string& text);
+  void writeUpdate();
+};
+
+struct Table {
+  Table(LoadRun::Worker& w, int n) : worker(w), number(n), path("load/t" + std::to_string(n)), timer(w.io) {}
+  LoadRun::Worker& worker;
+  int number;
+  std::string path;
+  asio::steady_timer timer;
+  std::vector<std::shared_ptr<Player>> players;
+  int turn = 0;
+  int64_t intervalUs = 0;  // 0: closed loop, next write when the previous one is acknowledged
+  int readyPlayers = 0;
+
+  void tick() {
+    if (!worker.writing) return;
+    players[turn]->writeUpdate();
+    turn = (turn + 1) % static_cast<int>(players.size());
+    if (intervalUs == 0) return;
+    timer.expires_at(timer.expiry() + std::chrono::microseconds(intervalUs));
+    timer.async_wait([this](beast::error_code ec) {
+      if (!ec) tick();
+    });
+  }
+};
+
+void Player::failed() {
+  if (ready) ++worker.counters.errors;
+  ready = false;
+}
+
+void Player::connect(const LoadOptions& o, std::function<void(bool)> done) {
+  auto self = shared_from_this();
+  auto& layer = beast::get_lowest_layer(ws);
+  layer.expires_after(std::chrono::seconds(30));
+  layer.async_connect(tcp::endpoint(asio::ip::make_address(o.host), static_cast<uint16_t>(std::stoi(o.port))),
+                      [self, o, done](beast::error_code ec) {
+                        if (ec) return done(false);
+                        beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true));
+                        self->ws.async_handshake(o.host + ":" + o.port, "/", [self, done](beast::error_code ec) {
+                          if (ec) return done(false);
+                          beast::get_lowest_layer(self->ws).expires_never();
+                          self->ws.text(true);
+                          self->send({{"op", "hello"}, {"v", 1}, {"client", "tarvola-load"}});
+                          self->send({{"op", "signIn"}});
+                          self->send({{"op", "listen"}, {"sub", 1}, {"path", self->table.path}});
+                          self->read();
+                          done(true);
+                        });
+                      });
+}
+
+void Player::read() {
+  ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, size_t n) {
+    if (ec) return self->failed();
+    std::string text = beast::buffers_to_string(self->buffer.data());
+    self->buffer.consume(self->buffer.size());
+    if (self->worker.writing) self->worker.counters.bytesReceived += n + (n < 126 ? 2 : n < 65536 ? 4 : 10);
+    self->onFrame(text);
+    self->read();
+  });
+}
+
+void Player::onFrame(const std::string& text) {
+  if (text.compare(0, 15, "{\"op\":\"delta\",\"") == 0 || text.find("\"op\":\"delta\"") != std::string::npos) {
+    const int64_t by = changeValue(text, "by");
+    const int64_t ts = changeValue(text, "ts");
+    if (by < 0 || ts < 0 || by == index || !worker.writing) return;
+    ++worker.counters.eventsDelivered;
+    const int64_t us = nowUs() - ts;
+    worker.counters.latencyUs.push_back(static_cast<uint32_t>(std::max<int64_t>(0, us)));
+    return;
+  }
+  if (text.find("\"op\":\"error\"") != std::string::npos) {
+    ++worker.counters.errors;
+    return;
+  }
+  // An ack: ids 1..3 are hello, signIn and listen; later ones are updates.
+  if (text.find("\"op\":\"ack\"") == std::string::npos) return;
+  auto f = Json::parse(text, nullptr, false);
+  const uint64_t ackId = f.is_object() ? f.value("id", uint64_t{0}) : 0;
+  if (ackId == 3 && !ready) {
+    ready = true;
+    ++table.readyPlayers;
+    ++worker.listening;
+  } else if (ackId > 3) {
+    if (worker.writing) ++worker.counters.updatesAcked;
+    if (table.intervalUs == 0 && worker.writing) table.tick();
+  }
+}
+
+void Player::writeUpdate() {
+  if (!ready) return;
+  const int next = (index + 1) % static_cast<int>(table.players.size());
+  ++worker.counters.updatesSent;
+  send({{"op", "update"},
+        {"path", table.path},
+        {"values",
+         {{"by", index},
+          {"ts", nowUs()},
+          {"pls/p" + std::to_string(index) + "/cG", kCards[index % 8]},
+          {"turno", "p" + std::to_string(next)}}}});
+}
+
+LoadRun::LoadRun(LoadOptions options) : options_(std::move(options)) {
+  for (int i = 0; i < options_.threads; ++i) workers_.push_back(std::make_unique<Worker>());
+  for (int t = 0; t < options_.tables; ++t) {
+    Worker& w = *workers_[t % workers_.size()];
+    auto table = std::make_unique<Table>(w, t);
+    if (options_.rate > 0) table->intervalUs = static_cast<int64_t>(1e6 * options_.tables / options_.rate);
+    for (int p = 0; p < options_.playersPerTable; ++p) table->players.push_back(std::make_shared<Player>(w, *table, p));
+    w.tables.push_back(std::move(table));
+  }
+}
+
+LoadRun::~LoadRun() {
+  for (auto& w : workers_) {
+    w->io.stop();
+    if (w->thread.joinable()) w->thread.join();
+  }
+}
+
+void LoadRun::connectAll() {
+  const int perWorker = std::max(1, options_.connectConcurrency / static_cast<int>(workers_.size()));
+  for (auto& wp : workers_) {
+    Worker* w = wp.get();
+    for (auto& table : w->tables) {
+      for (auto& player : table->players) {
+        w->connectQueue.push_back([this, w, player, perWorker] {
+          ++w->connecting;
+          player->connect(options_, [this, w, perWorker](bool ok) {
+            --w->connecting;
+            if (!ok) ++failed_;
+            while (w->connecting < perWorker && !w->connectQueue.empty()) {
+              auto next = std::move(w->connectQueue.front());
+              w->connectQueue.pop_front();
+              next();
+            }
+          });
+        });
+      }
+    }
+    asio::post(w->io, [w, perWorker] {
+      while (w->connecting < perWorker && !w->connectQueue.empty()) {
+        auto next = std::move(w->connectQueue.front());
+        w->connectQueue.pop_front();
+        next();
+      }
+    });
+    w->thread = std::thread([w] {
+      auto guard = asio::make_work_guard(w->io);
+      w->io.run();
+    });
+  }
+}
+
+void LoadRun::startWriting() {
+  for (auto& wp : workers_) {
+    Worker* w = wp.get();
+    asio::post(w->io, [w] {
+      w->writing = true;
+      // Spread the tables' first writes over one interval so that they do not all write at once.
+      int i = 0;
+      for (auto& table : w->tables) {
+        const int64_t offset = table->intervalUs ? table->intervalUs * (i++ % 97) / 97 : 0;
+        table->timer.expires_after(std::chrono::microseconds(offset));
+        table->timer.async_wait([t = table.get()](beast::error_code ec) {
+          if (!ec) t->tick();
+        });
+      }
+    });
+  }
+}
+
+void LoadRun::stopWriting() {
+  for (auto& wp : workers_) {
+    Worker* w = wp.get();
+    std::promise<void> done;
+    asio::post(w->io, [w, &done] {
+      w->writing = false;
+      for (auto& table : w->tables) table->timer.cancel();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+}
+
+int LoadRun::readyClients() const {
+  int n = 0;
+  for (auto& w : workers_) n += w->listening.load();
+  return n;
+}
+
+LoadCounters LoadRun::finish() {
+  LoadCounters total;
+  for (auto& w : workers_) {
+    w->io.stop();
+    if (w->thread.joinable()) w->thread.join();
+    const LoadCounters& c = w->counters;
+    total.updatesSent += c.updatesSent;
+    total.updatesAcked += c.updatesAcked;
+    total.eventsDelivered += c.eventsDelivered;
+    total.bytesReceived += c.bytesReceived;
+    total.errors += c.errors;
+    total.latencyUs.insert(total.latencyUs.end(), c.latencyUs.begin(), c.latencyUs.end());
+  }
+  return total;
+}
+
+}  // namespace tarvola::load

@@ -1,0 +1,63 @@
+#pragma once
+// The load tool's simulated tables: per table, `players` WebSocket clients that sign in, listen to
+// the table's room record, and take turns writing card-play-sized updates to it (a timestamp and
+// the writer inside the value). Receivers measure the latency from the write to its delivery.
+//
+// Each worker is one io_context on one thread and owns whole tables, so a table's clients share
+// a thread and need no locks.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvola::load {
+
+struct LoadOptions {
+  std::string host = "127.0.0.1";
+  std::string port;
+  int tables = 10;
+  int playersPerTable = 8;
+  double rate = 1000;  // updates per second over all tables; 0: each table as fast as acks come back
+  int threads = 4;
+  int connectConcurrency = 256;  // handshakes in flight at once
+};
+
+struct LoadCounters {
+  uint64_t updatesSent = 0;
+  uint64_t updatesAcked = 0;
+  uint64_t eventsDelivered = 0;  // deltas received by the other players of a table
+  uint64_t bytesReceived = 0;    // WebSocket payload plus frame header, every frame
+  uint64_t errors = 0;
+  std::vector<uint32_t> latencyUs;
+};
+
+class LoadRun {
+ public:
+  explicit LoadRun(LoadOptions options);
+  ~LoadRun();
+  LoadRun(const LoadRun&) = delete;
+  LoadRun& operator=(const LoadRun&) = delete;
+
+  // Starts the workers: every client connects, signs in and listens.
+  void connectAll();
+  // Clients connected, signed in and listening.
+  int readyClients() const;
+  int failedClients() const { return failed_.load(); }
+  int totalClients() const { return options_.tables * options_.playersPerTable; }
+
+  // Starts / stops the writing; counters count only while it runs.
+  void startWriting();
+  void stopWriting();
+  // Stops every worker and returns the merged counters.
+  LoadCounters finish();
+
+  struct Worker;
+
+ private:
+  LoadOptions options_;
+  std::atomic<int> failed_{0};
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+}  // namespace tarvola::load
