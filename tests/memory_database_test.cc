@@ -126,6 +126,20 @@ TEST_F(MemoryDatabaseTest, ClosingAConnectionPerformsItsOnDisconnectWrites) {
   EXPECT_THAT(seen, ElementsAre("null", "1000", "500"));
 }
 
+TEST_F(MemoryDatabaseTest, HandlerMayDestroyItsOwnConnection) {
+  auto owned = h.database().connect(h.loop(0));
+  std::vector<std::string> seen;
+  owned->subscribe("x", [&owned, &seen, tag = std::string(64, 'a')](const Snapshot& s) {
+    owned.reset();
+    seen.push_back(tag.substr(0, 1) + s.str());
+  });
+  owned->subscribe("x", record(&seen));
+  h.settle();
+  h.connection(1).set("x", 1);
+  h.settle();
+  EXPECT_THAT(seen, ElementsAre("a")) << "nothing after the connection is gone";
+}
+
 TEST_F(MemoryDatabaseTest, ServiceWritesReachSubscribers) {
   std::vector<std::string> seen;
   h.connection(0).subscribe("man/v", record(&seen));
