@@ -54,7 +54,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void onAccept(beast::error_code ec) {
     if (ec) return;
-    beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true));
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
     read();
   }
 
