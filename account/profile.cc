@@ -36,6 +36,15 @@ std::string chiaveArchivio(const Json& stagione) {
   return db::isValidKey(key) ? key : "";
 }
 
+bool isRecordUtente(const Snapshot& record) {
+  // Others' writes (the main menu's own presence status, a sender's inbox message) can leave a
+  // stub under a name that has no account; only registration and the owner's saves write these.
+  for (const char* key : {"password", "mail", "mnt", "stat", "avatar", "stagione"}) {
+    if (record.hasChild(key)) return true;
+  }
+  return false;
+}
+
 Profile::Profile(AccountHost& host) : host_(host) {}
 
 Profile::~Profile() {
@@ -82,7 +91,7 @@ void Profile::continualoadUserInfo2(const Snapshot& stagione) {
 
 void Profile::continualoadUserInfo3(const Snapshot& record) {
   const std::string utente = host_.utente();
-  if (!record.exists()) {
+  if (!isRecordUtente(record)) {
     // The stored name has no record (removed by an operator, or a store from elsewhere): the
     // load cannot go on. Say so, forget the name and let the user log in again, rather than
     // leaving the spinner on screen for ever.

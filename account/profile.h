@@ -58,6 +58,10 @@ class Profile {
 // `amici` split at commas, sorted as text, adjacent equal names reduced to one; "" gives {""}.
 std::vector<std::string> dividiAmici(const std::string& amici);
 
+// True when record is a user's account, not a stub that others' writes (presence status, inbox)
+// left under a name without one.
+bool isRecordUtente(const Snapshot& record);
+
 // The archive key "stat" + the season's text, or "" when the season cannot name a key (absent,
 // a record, or text with characters that a key may not hold).
 std::string chiaveArchivio(const Json& stagione);

@@ -7,3 +7,11 @@ tarvola_test(account_test
     ${CMAKE_CURRENT_LIST_DIR}/account_profile_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/account_presence_test.cc
   LIBS tarvola_account tarvola_database)
+
+# The accounts inside whole headless Apps.
+# (app.cmake, which defines tarvola_test_world, is read after this file: linked by name.)
+if(TARGET tarvola_account_app AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_world.cc)
+  tarvola_test(account_app_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_app_test.cc
+    LIBS tarvola_account_app tarvola_test_world)
+endif()

@@ -141,6 +141,8 @@ TEST_F(ProfileTest, VersionGate) {
 
 TEST_F(ProfileTest, AMissingRecordReturnsToTheLoginScreenWithTheStoreCleared) {
   database.write("versione/v", 25);
+  // Only a stub: the presence status of the main menu and a sender's inbox message.
+  database.write("users/fantasma", {{"oL", {{"st", "2"}}}, {"msg", "inv,bruno"}});
   Client& c = client();
   c.host.store_.set("utente", "fantasma");
   c.host.gotoScreen(3);
@@ -149,7 +151,7 @@ TEST_F(ProfileTest, AMissingRecordReturnsToTheLoginScreenWithTheStoreCleared) {
   EXPECT_EQ(c.host.screen(), 1);
   EXPECT_EQ(c.host.store_.flushed(), Json::object());
   EXPECT_FALSE(c.host.spinners["connInCorso"]);
-  EXPECT_FALSE(database.peek("users/fantasma").exists());
+  EXPECT_FALSE(database.peek("users/fantasma/mnt").exists());
 }
 
 TEST_F(ProfileTest, CoinsFollowTheDatabaseAndReachTheRoom) {
