@@ -14,6 +14,7 @@
 // harness pumps them in real time), so the same tests hold for both.
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ struct DatabaseHarnessFactory {
   std::string name;
   std::function<std::unique_ptr<DatabaseHarness>()> make;
 };
+
+// Test listings show the harness by name, not as bytes.
+inline void PrintTo(const DatabaseHarnessFactory& factory, std::ostream* os) { *os << factory.name; }
 
 inline std::string databaseHarnessName(const ::testing::TestParamInfo<DatabaseHarnessFactory>& info) {
   return info.param.name;
