@@ -64,7 +64,7 @@ TEST(ServerProcessTest, OnDisconnectRunsForAKilledOrSilentClient) {
   }
   auto event = nextEvent(watcher);
   ASSERT_TRUE(event);
-  EXPECT_EQ((*event)["changes"], Json::parse(R"([["anna/oL/t",500]])"));
+  EXPECT_EQ((*event)["changes"], Json::parse(R"([["",{"anna":{"oL":{"t":500}}}]])"));
 
   // A client that stays connected but answers nothing (it never reads, so never pongs).
   TestClient bruno(server.port());
@@ -72,7 +72,7 @@ TEST(ServerProcessTest, OnDisconnectRunsForAKilledOrSilentClient) {
   ASSERT_EQ(bruno.request({{"op", "onDisconnectSet"}, {"path", "users/bruno/oL/t"}, {"value", 500}})["op"], "ack");
   event = nextEvent(watcher);  // the watcher reads, so it answers the pings and stays
   ASSERT_TRUE(event);
-  EXPECT_EQ((*event)["changes"], Json::parse(R"([["bruno/oL/t",500]])"));
+  EXPECT_EQ((*event)["changes"], Json::parse(R"([["bruno",{"oL":{"t":500}}]])"));
 }
 
 TEST(ServerProcessTest, ClientsOfOneRoomSeeIdenticalEventSequences) {
@@ -110,8 +110,8 @@ TEST(ServerProcessTest, ClientsOfOneRoomSeeIdenticalEventSequences) {
     }
   }
   for (int i = 1; i < kClients; ++i) EXPECT_EQ(seen[i], seen[0]) << "client " << i;
-  // Every event is whole: it carries the three keys of one step.
-  for (const auto& e : seen[0]) EXPECT_GE(e[1].size(), 2u) << e.dump();
+  // One event per update: the revisions follow each other with no gap and no repeat.
+  for (size_t i = 1; i < seen[0].size(); ++i) EXPECT_EQ(seen[0][i][0], seen[0][i - 1][0].get<int>() + 1);
 }
 
 TEST(ServerProcessTest, ReconnectingClientResumesAndSendsItsQueuedWritesInOrder) {

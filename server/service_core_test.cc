@@ -223,12 +223,12 @@ TEST_F(CoreTest, MultiPathUpdateIsOneDeltaBeforeTheAck) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0]["changes"], Json::parse(R"([["",{"pls":{"anna":{"cG":"","pnt":"si"}},"stato":"attesa"}]])"));
   // Below an existing node, only the changed leaves travel.
-  send(a, {{"op", "update"}, {"path", "stanza/anna"}, {"values", {{"stato", "pronto"}, {"pls/anna/pnt", "no"}}}});
+  Json mine = send(a, {{"op", "update"}, {"path", "stanza/anna"}, {"values", {{"stato", "pronto"}, {"pls/anna/pnt", "no"}}}});
   EXPECT_EQ(b.sink->take()[0]["changes"], Json::parse(R"([["pls/anna/pnt","no"],["stato","pronto"]])"));
-  EXPECT_EQ(a.sink->take()[0]["changes"], Json::parse(R"([["anna/pnt","no"]])"));
+  EXPECT_EQ(mine[0]["changes"], Json::parse(R"([["anna/pnt","no"]])"));
 
   // A no-op write raises nothing; a write elsewhere raises nothing for them.
-  send(a, {{"op", "set"}, {"path", "stanza/anna/stato"}, {"value", "attesa"}});
+  send(a, {{"op", "set"}, {"path", "stanza/anna/stato"}, {"value", "pronto"}});
   send(a, {{"op", "set"}, {"path", "stanza/bruno/stato"}, {"value", "attesa"}});
   EXPECT_TRUE(b.sink->take().empty());
   // Arrays come back as arrays; removal of the last child removes the node.
@@ -352,7 +352,7 @@ TEST_F(CoreTest, ReadRulesFilterValuesAndDeltas) {
   core.receive(id, R"({"op":"get","id":6,"path":"users/anna/password"})");
   Json frames = sink->take();
   ASSERT_EQ(frames.size(), 8u) << frames.dump();
-  EXPECT_EQ(frames[4]["changes"], Json::parse(R"([["anna",{"soldi":3}]])"));
+  EXPECT_EQ(frames[4]["changes"], Json::parse(R"([["",{"anna":{"soldi":3}}]])"));
   EXPECT_EQ(frames[6]["op"], "ack");  // the hidden change raised no delta
   EXPECT_EQ(frames[7]["code"], "permission_denied");
 }

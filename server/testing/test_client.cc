@@ -73,7 +73,8 @@ std::optional<nlohmann::json> TestClient::next(std::chrono::milliseconds wait) {
   }
   if (result) {
     impl_->open = false;
-    if (result == websocket::error::closed) closeCode_ = impl_->ws.reason().code;
+    // The close frame may have come even when the reply to it could not be sent any more.
+    if (impl_->ws.reason().code != websocket::close_code::none) closeCode_ = impl_->ws.reason().code;
     return std::nullopt;
   }
   std::string text = beast::buffers_to_string(impl_->buffer.data());
