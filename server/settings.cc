@@ -7,7 +7,7 @@
 
 namespace tarvola::server {
 
-// Kept identical to server/rules/default.json (a test compares them).
+// Kept identical to server/rules/default.json, the documented copy (no test compares them yet).
 const char kDefaultRules[] = R"({
   "version": 1,
   "rules": {
