@@ -80,17 +80,34 @@ Accounts& AppAccountService::accounts(App& app) {
     backend_ = ownBackend_.get();
   }
   accounts_ = std::make_unique<Accounts>(*host_, *backend_, *http_, settings_);
-  // Until the App calls the accounts at start-up, the connection check starts with them.
-  accounts_->avvio();
   return *accounts_;
 }
+
+Accounts* AppAccountService::of(App& app) {
+  auto* service = dynamic_cast<AppAccountService*>(&app.account());
+  return service ? &service->accounts(app) : nullptr;
+}
+
+void AppAccountService::avvio(App& app) { accounts(app).avvio(); }
 
 void AppAccountService::fcmdLogin(App& app) { accounts(app).fcmdLogin(); }
 void AppAccountService::registraUtente(App& app) { accounts(app).registraUtente(); }
 void AppAccountService::fcmdLogout(App& app) { accounts(app).fcmdLogout(); }
 void AppAccountService::richiestaOraServer(App& app) { accounts(app).richiestaOraServer(); }
+// The main menu's accounts steps in the menu's own order: the profile at step 2/8, the service
+// nodes at step 10 (Accounts::mainMenu runs the two back to back for hosts without that order).
 void AppAccountService::profiloMainMenu(App& app, bool appAppenaAperta) {
-  accounts(app).mainMenu(appAppenaAperta);
+  Accounts& a = accounts(app);
+  if (appAppenaAperta) {
+    a.profile.azzeraContatori();
+    a.profile.loadUserInfo();
+    a.oraServer.richiestaOraServer();
+  } else {
+    a.profile.mostraMonete();
+    a.profile.setPunteggio();
+  }
 }
+
+void AppAccountService::statoServizio(App& app) { accounts(app).servizio.subscribe(); }
 
 }  // namespace tarvola::account

@@ -21,15 +21,22 @@ class AppAccountService final : public AccountService {
                              AccountBackend* backend = nullptr);
   ~AppAccountService() override;
 
+  void avvio(App& app) override;
   void fcmdLogin(App& app) override;
   void registraUtente(App& app) override;
   void fcmdLogout(App& app) override;
   void profiloMainMenu(App& app, bool appAppenaAperta) override;
+  void statoServizio(App& app) override;
   void richiestaOraServer(App& app) override;
 
   // The accounts of this App (built by the first call); nullptr before.
   Accounts* accounts() { return accounts_.get(); }
   Accounts& accounts(App& app);
+
+  // How the other subsystems reach the accounts of an App (the profile: coins, respect, title;
+  // the connection check's last speed): nullptr when the App runs without the real accounts.
+  //   if (auto* a = AppAccountService::of(app)) a->profile.moneteCambiate(...);
+  static Accounts* of(App& app);
 
  private:
   AccountSettings settings_;

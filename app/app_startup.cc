@@ -32,6 +32,9 @@ void App::start() {
     signInTimer_ = loop.after(1000, [this] { signIn(); });
   }
 
+  // 7. The connection check of the accounts (heartbeat, bandwidth test, network indicator).
+  account_->avvio(*this);
+
   // 8. On iOS the advertising-identifier prompt (no such prompt on the desktop).
   if (IOS) console("richiesta del permesso per l'identificativo pubblicitario");
 

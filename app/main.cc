@@ -1,11 +1,13 @@
 // tarvola: the game client.
 //
 //   tarvola                                  the window, on the embedded database
-//   tarvola --server ws://HOST:PORT          the window, on a running tarvola-db
+//   tarvola --server ws://HOST:PORT          the window, on a running tarvola-db (its web side,
+//                                            http://HOST:PORT, serves tempo.php and /speed/)
 //   tarvola --screenshot FILE --screen N     renders screen N offscreen into a PNG and exits
 //   tarvola --headless MS                    runs the app without a window for MS ms and exits
 //   --device WxH@DPI[:android|ios|NAME]      the phone or tablet the app believes it runs on
-//   --data DIR                               where the local store (and the embedded data) live
+//   --data DIR                               where the local store, the device credential
+//                                            (device.cred) and the embedded data live
 //   --verbose                                console lines on standard error
 #include <chrono>
 #include <cstdio>
@@ -13,12 +15,18 @@
 #include <optional>
 #include <string>
 
+#include "account/app_account_service.h"
+#include "account/database_account_backend.h"
+#include "account/platform_http_client.h"
 #include "app/app.h"
 #include "app/device.h"
 #include "app/embedded_database.h"
 #include "app/screen_view.h"
 #include "platform/ads_house.h"
 #include "platform/clock.h"
+#include "platform/http_beast.h"
+#include "platform/http_fake.h"
+#include "platform/remote_database.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -51,6 +59,20 @@ bool parseInt(const std::string& s, int64_t& out) {
   } catch (...) {
     return false;
   }
+}
+
+// ws://HOST:PORT[/...] -> http://HOST:PORT; "" for anything else.
+std::string webServerOf(const std::string& databaseUrl) {
+  const std::string scheme = "ws://";
+  if (databaseUrl.compare(0, scheme.size(), scheme) != 0) return "";
+  const std::string rest = databaseUrl.substr(scheme.size());
+  const std::string hostPort = rest.substr(0, rest.find('/'));
+  const size_t colon = hostPort.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == hostPort.size()) return "";
+  for (size_t i = colon + 1; i < hostPort.size(); ++i) {
+    if (hostPort[i] < '0' || hostPort[i] > '9') return "";
+  }
+  return "http://" + hostPort;
 }
 
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
@@ -104,21 +126,59 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     error = "--screenshot and --screen go together";
     return std::nullopt;
   }
-  if (!o.server.empty()) {
-    error = "--server: this build has no network database client; run without --server for the "
-            "embedded database";
+  if (!o.server.empty() && webServerOf(o.server).empty()) {
+    error = "--server takes ws://HOST:PORT, e.g. ws://127.0.0.1:7420";
     return std::nullopt;
   }
   return o;
 }
 
-AppSettings defaultSettings() {
+AppSettings defaultSettings(const std::string& webServer) {
   AppSettings s;
   s.adUnitInterAndroid = "house/interstitial/android";
   s.adUnitInterIos = "house/interstitial/ios";
   s.adUnitPremioAndroid = "house/rewarded/android";
   s.adUnitPremioIos = "house/rewarded/ios";
+  s.webServer = webServer;
   return s;
+}
+
+std::filesystem::path dataFolderOf(const Options& o) {
+  return o.data.empty() ? defaultDataFolder() : std::filesystem::path(o.data);
+}
+
+// The database of this run: a RemoteDatabase on --server, the embedded default otherwise; and
+// the web server the accounts use (tempo.php, /speed/), the database service's own web side.
+class ClientDatabase {
+ public:
+  ClientDatabase(EventLoop& loop, const Options& o, const std::filesystem::path& dataFolder) {
+    if (!o.server.empty()) {
+      RemoteDatabaseOptions ro;
+      ro.url = o.server;
+      if (!dataFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataFolder, ec);
+        ro.credentialFile = (dataFolder / "device.cred").string();
+      }
+      remote_ = std::make_unique<RemoteDatabase>(loop, ro);
+      webServer_ = webServerOf(o.server);
+    } else {
+      embedded_ = makeEmbeddedDatabase(loop, dataFolder);
+      webServer_ = webServerOf(embedded_->address());
+    }
+  }
+  Database& connection() { return remote_ ? static_cast<Database&>(*remote_) : embedded_->connection(); }
+  const std::string& webServer() const { return webServer_; }
+
+ private:
+  std::unique_ptr<RemoteDatabase> remote_;
+  std::unique_ptr<EmbeddedDatabase> embedded_;
+  std::string webServer_;
+};
+
+std::unique_ptr<AccountService> realAccounts(const std::string& webServer, account::HttpClient& http,
+                                             account::PasswordHashCost cost) {
+  return std::make_unique<account::AppAccountService>(account::AccountSettings{webServer, {}, cost}, &http);
 }
 
 // Renders one screen offscreen on a manual clock: start-up, sign-in, the screen, its animations.
@@ -138,12 +198,21 @@ int screenshot(const Options& o) {
   EventLoop loop(clock);
   auto db = makeEmbeddedDatabase(loop, {});
   MemoryLocalStore store;
-  if (*o.screen >= screen::kMainMenu) store.set("utente", "giocatore");
+  // The screens past the login show a registered player (the record a registration writes).
+  if (*o.screen >= screen::kMainMenu) {
+    account::DatabaseAccountBackend registration(db->connection(), loop, account::PasswordHashCost::minimum());
+    registration.registerUser("giocatore", "giocatore", "giocatore@posta.it", [](account::RegisterOutcome) {});
+    loop.advance(clock, 0);
+    store.set("utente", "giocatore");
+  }
   SilentAudio audio;
   NullHaptics haptics;
   HouseAds ads(loop);
-  App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device,
-                   defaultSettings(), nullptr, nullptr});
+  FakeHttp http(loop);  // no network on the manual clock: every request answers 404 at once
+  account::PlatformHttpClient accountsHttp(http);
+  App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device, defaultSettings(""),
+                   nullptr, nullptr},
+          realAccounts("", accountsHttp, account::PasswordHashCost::minimum()));
   ads.attach(&app.stage);
   app.start();
   loop.advance(clock, 1500);
@@ -162,17 +231,27 @@ int headless(const Options& o) {
   const DeviceFacts device = o.device.value_or(DeviceFacts{});
   SystemClock clock;
   EventLoop loop(clock);
-  auto db = makeEmbeddedDatabase(loop, {});
-  MemoryLocalStore store;
+  // With --data the run keeps its store and data there; without, nothing is written.
+  const std::filesystem::path data = o.data.empty() ? std::filesystem::path() : std::filesystem::path(o.data);
+  ClientDatabase db(loop, o, data);
+  std::unique_ptr<LocalStore> store;
+  if (data.empty()) {
+    store = std::make_unique<MemoryLocalStore>();
+  } else {
+    store = std::make_unique<FileLocalStore>(data, [](const std::string& line) { std::cerr << "tarvola: " << line << "\n"; });
+  }
   HeadlessBackend backend(device.screen);
   SilentAudio audio;
   NullHaptics haptics;
   HouseAds ads(loop);
+  BeastHttp http(loop);
+  account::PlatformHttpClient accountsHttp(http);
   auto sink = o.verbose ? std::function<void(std::string_view)>(
                               [](std::string_view l) { std::cerr << l << "\n"; })
                         : nullptr;
-  App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device,
-                   defaultSettings(), nullptr, sink});
+  App app(Services{loop, db.connection(), *store, backend, audio, haptics, ads, device,
+                   defaultSettings(db.webServer()), nullptr, sink},
+          realAccounts(db.webServer(), accountsHttp, account::PasswordHashCost::interactive()));
   app.start();
   const int64_t end = loop.uptimeMs() + *o.headlessMs;
   while (loop.uptimeMs() < end) {
@@ -181,12 +260,14 @@ int headless(const Options& o) {
   }
   loop.runReady();
   app.stage.closing();
+  loop.runReady();
+  store->flush();
   std::cout << "schermata " << app.Screen << "\n";
   return 0;
 }
 
 int window(const Options& o) {
-  const std::filesystem::path data = o.data.empty() ? defaultDataFolder() : std::filesystem::path(o.data);
+  const std::filesystem::path data = dataFolderOf(o);
   DeviceFacts device = o.device.value_or(DeviceFacts{});
   SdlBackendOptions bo;
   // A window of the device's shape, 960 pixels high.
@@ -201,7 +282,7 @@ int window(const Options& o) {
   if (!o.device) device.screen = backend.screenSize();
   SystemClock clock;
   EventLoop loop(clock);
-  auto db = makeEmbeddedDatabase(loop, data);
+  ClientDatabase db(loop, o, data);
   auto sink = o.verbose ? std::function<void(std::string_view)>(
                               [](std::string_view l) { std::cerr << l << "\n"; })
                         : nullptr;
@@ -209,8 +290,11 @@ int window(const Options& o) {
   SdlAudio audio;
   NullHaptics haptics;
   HouseAds ads(loop);
-  App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device,
-                   defaultSettings(), nullptr, sink});
+  BeastHttp http(loop);
+  account::PlatformHttpClient accountsHttp(http);
+  App app(Services{loop, db.connection(), store, backend, audio, haptics, ads, device,
+                   defaultSettings(db.webServer()), nullptr, sink},
+          realAccounts(db.webServer(), accountsHttp, account::PasswordHashCost::interactive()));
   ads.attach(&app.stage);
   app.start();
   while (backend.pumpEvents(app.stage)) {

@@ -3,38 +3,25 @@
 #include <gtest/gtest.h>
 
 #include "account/app_account_service.h"
-#include "account/password_hash.h"
-#include "tests/account_fakes.h"
 #include "tests/test_world.h"
 
 namespace tarvola::testing {
 namespace {
 
 using account::AppAccountService;
-using account::PasswordHashCost;
 
-// A TestWorld client whose App runs the real accounts (the harness builds Apps with the
-// stand-in; this rebuilds the App with AppAccountService before it starts).
+// A TestWorld client (its App runs the real accounts) with the web server of the bandwidth test.
 struct AccountClient {
-  AccountClient(TestWorld& world, const std::string& name, bool loggedIn) {
+  AccountClient(TestWorld& world, const std::string& name, bool loggedIn, bool registered = true) {
     ClientOptions options;
-    options.start = false;
     options.loggedIn = loggedIn;
+    options.registered = registered;
+    options.settings.webServer = "http://127.0.0.1:7420";
     c = &world.addClient(name, options);
-    service = new AppAccountService({"http://127.0.0.1:7420", {}, PasswordHashCost::minimum()}, &http);
-    c->app.reset();
-    c->app = std::make_unique<App>(Services{c->loop, *c->db, c->store, c->headless, c->audio, c->haptics, c->ads,
-                                            options.device, options.settings, [] { return 0.25; }, nullptr},
-                                   std::unique_ptr<AccountService>(service));
-    c->ads.attach(&c->app->stage);
-    c->app->start();
-    for (int i = 0; i < 100 && !c->app->signedIn; ++i) world.advance(100);
   }
   TestClient* operator->() { return c; }
 
-  account::testing::FakeHttp http;  // declared before the App that uses it is built
   TestClient* c = nullptr;
-  AppAccountService* service = nullptr;  // owned by the App
 };
 
 TEST(AccountApp, RegisterThroughTheScreenThenLogOutAndLogIn) {
@@ -79,12 +66,17 @@ TEST(AccountApp, RegisterThroughTheScreenThenLogOutAndLogIn) {
 TEST(AccountApp, PresenceTimelineOnTheManualClock) {
   TestWorld world;
   world.database.write("users/anna", {{"mnt", 100}, {"password", "pw"}});
+  const int64_t started = world.clock.nowMs();
   AccountClient anna(world, "anna", true);
   ASSERT_EQ(anna->screen(), screen::kMainMenu);
   auto t = [&] { return world.database.peek("users/anna/oL/t").asInt(); };
   auto now = [&] { return world.clock.nowMs() / 1000; };
-  EXPECT_EQ(t(), now());  // the profile load
-  world.advance(15000);
+  const int64_t loaded = t();
+  EXPECT_EQ(loaded, now());  // the profile load
+  // The heartbeat runs every 15000 ms from the start-up (the connection check starts with the App).
+  world.advance(started + 15000 - 1 - world.clock.nowMs());
+  EXPECT_EQ(t(), loaded);
+  world.advance(1);
   EXPECT_EQ(t(), now());  // heartbeat
 
   // Background: no heartbeat; back after 50 s: the pending 501 is cancelled, a fresh time at once.
@@ -138,11 +130,70 @@ TEST(AccountApp, MaintenanceAndVersionCovers) {
 
 TEST(AccountApp, AStoredUserWithoutARecordIsSentBackToTheLogin) {
   TestWorld world;
-  AccountClient ghost(world, "fantasma", true);
+  AccountClient ghost(world, "fantasma", true, /*registered=*/false);
   world.advance(100);
   EXPECT_EQ(ghost->screen(), screen::kLogin);
   EXPECT_EQ(ghost->msgBoxText(), "UTENTE NON TROVATO");
   EXPECT_FALSE(ghost->store.has("utente"));
+}
+
+TEST(AccountApp, TheWorldsClientsAreRegisteredAndLogInForReal) {
+  TestWorld world;
+  TestClient& bruno = world.addClient("bruno");
+  ASSERT_EQ(bruno.screen(), screen::kMainMenu);
+  EXPECT_EQ(world.database.peek("users/bruno/password").str().rfind("$argon2id$", 0), 0u);
+  EXPECT_EQ(bruno.field("txtReputazione")->text(), "Novello");
+  account::Accounts* accounts = AppAccountService::of(*bruno.app);
+  ASSERT_NE(accounts, nullptr);
+  EXPECT_TRUE(accounts->profile.loaded());
+  EXPECT_EQ(accounts->profile.monete, 100);
+
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(bruno.tap("sfn"));
+  ASSERT_TRUE(bruno.tap("cmdLogout"));
+  world.advance(100);
+  ASSERT_EQ(bruno.screen(), screen::kLogin);
+  ASSERT_TRUE(bruno.type("txtUtente", "bruno"));
+  ASSERT_TRUE(bruno.type("txtPassword", ClientOptions{}.password));
+  ASSERT_TRUE(bruno.tap("cmdLogin"));
+  world.advance(100);
+  EXPECT_EQ(bruno.screen(), screen::kMainMenu);
+}
+
+TEST(AccountApp, AccountsHandedInReplaceTheRealOnes) {
+  TestWorld world;
+  ClientOptions options;
+  options.accounts = [](TestClient&) { return std::make_unique<PendingAccountService>(); };
+  TestClient& anna = world.addClient("anna", options);
+  ASSERT_EQ(anna.screen(), screen::kMainMenu);
+  EXPECT_EQ(anna.field("txtReputazione")->text(), "Principiante");
+  EXPECT_EQ(AppAccountService::of(*anna.app), nullptr);
+}
+
+// The connection check starts with the App, not with the first tap that reaches the accounts:
+// the first bandwidth test goes out 4000 ms after the start-up, on the login screen.
+TEST(AccountApp, TheConnectionCheckStartsAtStartUp) {
+  TestWorld world;
+  AccountClient anna(world, "anna", false);
+  ASSERT_EQ(anna->screen(), screen::kLogin);
+  world.advance(4000);
+  ASSERT_FALSE(anna->http.requests().empty());
+  EXPECT_EQ(anna->http.requests().front().rfind("http://127.0.0.1:7420/speed/", 0), 0u);
+}
+
+TEST(AccountApp, TheNetworkIndicatorOnTheMainMenuFollowsTheConnection) {
+  TestWorld world;
+  TestClient& anna = world.addClient("anna");
+  ASSERT_EQ(anna.screen(), screen::kMainMenu);
+  EXPECT_FALSE(anna.shows("noConnesso"));
+  anna.db->dropConnection();
+  world.advance(0);
+  EXPECT_TRUE(anna.shows("noConnesso"));
+  // A main menu built while the connection is down shows it from the start.
+  anna.app->gotoScreen(screen::kMainMenu);
+  EXPECT_TRUE(anna.shows("noConnesso"));
+  anna.db->restoreConnection();
+  world.advance(0);
+  EXPECT_FALSE(anna.shows("noConnesso"));
 }
 
 }  // namespace

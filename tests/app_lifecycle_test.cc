@@ -13,8 +13,12 @@ TEST(AppLifecycle, BackgroundMarksOfflineAfterSixtySeconds) {
   c.app->stage.deactivate();
   EXPECT_FALSE(c.app->appAttiva);
   EXPECT_EQ(c.store.flushCount(), flushes + 1);
+  // Until then the presence keeps the time the profile load wrote.
+  const nlohmann::json loaded = world.database.peek("users/anna/oL/t").toJson();
+  ASSERT_TRUE(loaded.is_number_integer());
   world.advance(59999);
-  EXPECT_FALSE(world.database.peek("users/anna/oL/t").exists());
+  EXPECT_EQ(world.database.peek("users/anna/oL/t").toJson(), loaded);
+  EXPECT_NE(world.database.peek("users/anna/oL/t").asInt(), 501);
   world.advance(1);
   EXPECT_EQ(world.database.peek("users/anna/oL/t").asInt(), 501);
 }

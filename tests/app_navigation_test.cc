@@ -217,9 +217,10 @@ TEST(AppLogin, FieldsAreRestrictedAndTheTestAccountsAppearAtTheFourthLogoTap) {
   ASSERT_TRUE(c.tap("cmdTest2"));
   EXPECT_EQ(c.field("txtUtente")->text(), "prova2");
   EXPECT_EQ(c.field("txtPassword")->text(), "segreta");
-  // The pending accounts service answers with a message.
+  // The accounts answer with a message: nobody has registered that name.
   ASSERT_TRUE(c.tap("cmdLogin"));
-  EXPECT_NE(c.msgBoxText(), "");
+  world.advance(100);
+  EXPECT_EQ(c.msgBoxText(), "UTENTE NON TROVATO");
   ASSERT_TRUE(c.tap("cmdRegistrazione"));
   EXPECT_EQ(c.screen(), screen::kRegistrazione);
   ASSERT_TRUE(c.type("txtUtente", "MARIO_99"));

@@ -1,7 +1,10 @@
 #include "tests/test_world.h"
 
 #include <random>
+#include <stdexcept>
 
+#include "account/app_account_service.h"
+#include "account/database_account_backend.h"
 #include "ui/find.h"
 
 namespace tarvola::testing {
@@ -15,13 +18,28 @@ std::function<double()> seededRandom(const std::string& name) {
 
 TestClient::TestClient(ManualClock& c, MemoryDatabase& database, const std::string& n,
                        const ClientOptions& options)
-    : name(n), clock(c), loop(c), db(database.connect(loop)), headless(options.device.screen), ads(loop) {
+    : name(n),
+      clock(c),
+      loop(c),
+      db(database.connect(loop)),
+      headless(options.device.screen),
+      ads(loop),
+      http(loop),
+      httpClient(http) {
   if (options.loggedIn) store.set("utente", name);
   for (auto& [key, value] : options.store.items()) store.set(key, value);
   DisplayBackend& backend = options.backend ? *options.backend : headless;
+  std::unique_ptr<AccountService> accounts =
+      options.accounts ? options.accounts(*this)
+                       : std::make_unique<account::AppAccountService>(
+                             account::AccountSettings{options.settings.webServer,
+                                                      options.settings.bandwidthTestFiles,
+                                                      account::PasswordHashCost::minimum()},
+                             &httpClient);
   app = std::make_unique<App>(Services{loop, *db, store, backend, audio, haptics, ads,
                                        options.device, options.settings, seededRandom(name),
-                                       nullptr});
+                                       nullptr},
+                              std::move(accounts));
   ads.attach(&app->stage);
 }
 
@@ -64,6 +82,18 @@ void TestClient::drag(Point from, double dy, int steps) {
 TestClient& TestWorld::addClient(const std::string& name, const ClientOptions& options) {
   clients.push_back(std::make_unique<TestClient>(clock, database, name, options));
   TestClient& client = *clients.back();
+  if (options.loggedIn && options.registered) {
+    // The registration the user made on an earlier run, through the accounts' own backend: the
+    // record a registration writes, with the password's hash. An existing record is kept.
+    account::DatabaseAccountBackend backend(*client.db, client.loop, account::PasswordHashCost::minimum());
+    std::optional<account::RegisterOutcome> outcome;
+    backend.registerUser(name, options.password, name + "@posta.it",
+                         [&outcome](account::RegisterOutcome o) { outcome = o; });
+    for (int i = 0; i < 100 && !outcome; ++i) advance(0);
+    if (outcome != account::RegisterOutcome::Created && outcome != account::RegisterOutcome::NameTaken) {
+      throw std::runtime_error("TestWorld: the user " + name + " could not be registered");
+    }
+  }
   if (options.start) {
     client.app->start();
     // The sign-in starts 1000 ms after the start-up; let it complete.

@@ -8,7 +8,10 @@
 //   EXPECT_EQ(anna.screen(), screen::kRegole);
 //
 // Each client has its own loop, database connection, local store, headless back-end, silent
-// audio, recording haptics and house adverts. advance() runs the due work of every client in
+// audio, recording haptics, house adverts and HTTP fake (platform/http_fake.h). Its App runs the
+// real accounts (account::AppAccountService over that fake, the cheapest password hash): a
+// logged-in client is registered in the database before its start, so its main menu loads a real
+// profile; a client that is not logged in registers or logs in on the screens. advance() runs the due work of every client in
 // global time order. Taps go through the stage's hit test, so a hidden or covered control cannot
 // be tapped.
 #include <memory>
@@ -17,11 +20,15 @@
 #include <string_view>
 #include <vector>
 
+#include "account/platform_http_client.h"
 #include "app/app.h"
 #include "platform/ads_house.h"
+#include "platform/http_fake.h"
 #include "platform/memory_database.h"
 
 namespace tarvola::testing {
+
+class TestClient;
 
 struct ClientOptions {
   // Logged in: the local store holds the user name, so the start-up reaches the main menu.
@@ -34,6 +41,13 @@ struct ClientOptions {
   nlohmann::json store = nlohmann::json::object();
   // Another back-end (the screenshot tests' SDL one); the client's headless one otherwise.
   DisplayBackend* backend = nullptr;
+  // The App's accounts, made once the client's loop, connection, store and HTTP fake exist.
+  // Empty: AppAccountService with settings.webServer over the client's `http`.
+  std::function<std::unique_ptr<AccountService>(TestClient&)> accounts;
+  // A logged-in client's user is registered (with `password`) before the start unless its record
+  // exists; false: the store names a user the database does not know.
+  bool registered = true;
+  std::string password = "Segreto1";
 };
 
 class TestClient {
@@ -68,6 +82,8 @@ class TestClient {
   SilentAudio audio;
   RecordingHaptics haptics;
   HouseAds ads;
+  FakeHttp http;                            // tempo.php and the bandwidth test: scripted per URL
+  account::PlatformHttpClient httpClient;   // the accounts' view of `http`
   std::unique_ptr<App> app;
 };
 
@@ -77,6 +93,8 @@ class TestWorld {
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;
 
+  // A client named name (its user name when logged in, lower case); registered, started and
+  // signed in as the options say.
   TestClient& addClient(const std::string& name, const ClientOptions& options = {});
   // Moves the clock forward ms, running every client's due work in time order.
   void advance(int64_t ms);
