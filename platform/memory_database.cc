@@ -1,10 +1,13 @@
 #include "platform/memory_database.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 
 #include "db/child_query.h"
@@ -30,6 +33,16 @@
 // task posted into its loop, so deliveries run in the order they were decided and never inside the
 // call that caused them. Events from the service go through a second FIFO (inbox_) with due times,
 // which models the delivery delay without letting an event overtake an earlier one.
+//
+// Rules (when given) are the service's: State checks a write against the shared root with the
+// writer's identity before applying it, and a refused write is answered to the writer alone by an
+// event that acknowledges it without changing anything, so the writer's layer drops it (the
+// revert) and nobody else hears of it. Reads and subscriptions are checked when they reach the
+// service; a refused subscription is left out of the shared index. Values are filtered with the
+// reader's identity where a pattern below them has a read condition. On-disconnect writes are
+// kept on the client (armed again after each reconnection, as a client library re-sends them) and
+// on the service side (armed with the identity of the moment they were registered, checked again
+// with it when they run).
 
 namespace tarvola {
 
@@ -46,8 +59,21 @@ struct Event {
   std::optional<bool> created;
   bool checkAll = false;                 // resynchronisation: compare every subscription
   std::vector<uint64_t> initial;         // subscriptions whose first value this event carries
-  std::vector<std::pair<Path, Database::ValueHandler>> gets;  // reads answered by this event
+  struct Read {
+    Path path;
+    Database::ValueHandler done;
+    bool denied = false;  // refused by the rules: answered absent
+  };
+  std::vector<Read> gets;              // reads answered by this event
+  std::vector<std::string> refusals;   // the service's refusals: one console line each
 };
+
+// A device id as the service issues them: 32 hex digits.
+std::string deviceId(uint64_t n) {
+  char text[33];
+  std::snprintf(text, sizeof text, "%016llx%016llx", 0xd0d0ULL, static_cast<unsigned long long>(n));
+  return text;
+}
 
 }  // namespace
 
@@ -59,9 +85,22 @@ struct MemoryDatabase::State {
   std::vector<MemoryConnection::Impl*> connections;
   uint64_t publishEpoch = 0;        // marks the connections one publish() sends to
   std::vector<uint64_t> affectedIds;  // reused buffer
+  std::optional<db::Rules> rules;     // none: everything allowed
+  uint64_t nextDevice = 1;
 
-  // Applies a batch from writer (null: the service itself) and sends the events. For a create,
-  // nothing is written when the path holds a value. Returns whether the batch was applied.
+  bool mayRead(const db::AuthIdentity& who, const Path& path) const { return !rules || rules->canRead(who, path); }
+  bool mayWrite(const db::AuthIdentity& who, const WriteBatch& batch, std::string* denied) const {
+    return !rules || rules->canWrite(who, root, batch, denied);
+  }
+  // Whether values at path may lose parts for some reader.
+  bool hides(const Path& path) const { return rules && rules->mayHideBelow(path); }
+  NodePtr visible(const db::AuthIdentity& who, const Path& path, NodePtr node) const {
+    return hides(path) ? rules->filterRead(who, path, node) : node;
+  }
+
+  // Applies a batch from writer (null: the service itself, unchecked) and sends the events. For a
+  // create, nothing is written when the path holds a value. A writer's batch the rules refuse is
+  // answered to the writer alone. Returns whether the batch was applied.
   bool apply(const WriteBatch& batch, MemoryConnection::Impl* writer, uint64_t seq, bool create);
   // Adopts a result computed on the current root and sends the events.
   void publish(db::UpdateResult r, MemoryConnection::Impl* writer, uint64_t seq, std::optional<bool> created);
@@ -79,6 +118,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     bool live = false;                         // first value delivered
     NodePtr last;                              // value subscriptions: node last delivered
     bool lastExact = false;                    // last was read from a root of the service
+    bool denied = false;  // the service refused it: out of the shared index, hears nothing more
   };
   // One item for the app: a subscription's value or child (no allocation), or a call.
   struct Delivery {
@@ -102,6 +142,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   bool closed = false;
   bool connected = true;
   bool signedIn = false;
+  db::AuthIdentity who;
   int64_t delayMs = 0;
   int64_t lastDueMs = 0;
   ConsoleSink console;
@@ -120,8 +161,16 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   uint64_t nextSubId = 1;
   std::vector<std::pair<Path, ValueHandler>> waitingGets;  // reads made while lost, not cached
 
-  std::map<std::string, WriteBatch> onDisconnect;  // path text -> write, performed in path order
-  std::vector<std::string> onDisconnectOrder;      // registration order
+  // On-disconnect writes as this client keeps them (path text, write), in registration order: sent
+  // again on each reconnection.
+  std::vector<std::pair<std::string, WriteBatch>> onDisconnect;
+  // As the service holds them for the current connection, with the identity at registration.
+  struct Armed {
+    std::string key;
+    WriteBatch batch;
+    db::AuthIdentity who;
+  };
+  std::vector<Armed> armed;
 
   std::deque<std::pair<int64_t, Event>> inbox;
   std::deque<Delivery> deliveries;
@@ -177,8 +226,11 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     else std::cerr << line << '\n';
   }
 
-  void deliverValue(uint64_t id, Sub& sub) {
-    NodePtr n = db::nodeAt(localView, sub.path);
+  // The node at path in localView as this connection may see it.
+  NodePtr seen(const Path& path) const { return state->visible(who, path, db::nodeAt(localView, path)); }
+
+  void deliverValue(uint64_t id, Sub& sub) { deliverValue(id, sub, seen(sub.path)); }
+  void deliverValue(uint64_t id, Sub& sub, NodePtr n) {
     sub.live = true;
     sub.last = n;
     sub.lastExact = localExact;
@@ -188,12 +240,19 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     enqueue(std::move(d));
   }
 
-  void deliverChildren(uint64_t id, const db::ChildWindow::Events& events) {
+  void deliverChildren(uint64_t id, const Path& path, const db::ChildWindow::Events& events) {
+    const bool hides = state->hides(path);
     for (const auto& child : events.added) {
       Delivery d;
       d.subId = id;
       d.child = true;
-      d.snap = Snapshot(child.key, child.node);
+      NodePtr node = child.node;
+      if (hides) {
+        Path childPath = path;
+        childPath.push_back(child.key);
+        node = state->visible(who, childPath, std::move(node));
+      }
+      d.snap = Snapshot(child.key, std::move(node));
       enqueue(std::move(d));
     }
   }
@@ -211,24 +270,34 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     static const std::vector<Path> kRoot{Path{}};
     for (uint64_t id : ids) {
       auto it = subs.find(id);
-      if (it == subs.end() || !it->second.live) continue;
+      if (it == subs.end() || !it->second.live || it->second.denied) continue;
       Sub& sub = it->second;
       if (sub.window) {
-        deliverChildren(id, sub.window->update(localView, checkAll ? std::span<const Path>(kRoot) : paths));
+        deliverChildren(id, sub.path,
+                        sub.window->update(localView, checkAll ? std::span<const Path>(kRoot) : paths));
       } else {
+        const bool hides = state->hides(sub.path);
         NodePtr now = db::nodeAt(localView, sub.path);
+        if (hides) now = state->visible(who, sub.path, std::move(now));
         if (now == sub.last) continue;
-        bool exact = localExact && sub.lastExact && !checkAll;
-        if (exact || !db::deepEqual(now, sub.last)) deliverValue(id, sub);
+        // A filtered node is built anew: its pointer says nothing about its value.
+        bool exact = localExact && sub.lastExact && !checkAll && !hides;
+        if (exact || !db::deepEqual(now, sub.last)) deliverValue(id, sub, std::move(now));
       }
     }
     if (!checkAll) affectedIds.swap(ids);  // keep the buffer's capacity
   }
 
   void startSub(uint64_t id, Sub& sub) {
+    if (sub.denied) {
+      // The handler still hears a first value, as it waits for one: absent. A query hears nothing.
+      sub.live = true;
+      if (!sub.window) deliverValue(id, sub, nullptr);
+      return;
+    }
     if (sub.window) {
       sub.live = true;
-      deliverChildren(id, sub.window->reset(localView));
+      deliverChildren(id, sub.path, sub.window->reset(localView));
     } else {
       deliverValue(id, sub);
     }
@@ -237,7 +306,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   // True when a live value subscription at or above path keeps its value here.
   bool cacheCovers(const Path& path) const {
     for (const auto& [id, sub] : subs)
-      if (sub.live && !sub.window && db::isPrefix(sub.path, path)) return true;
+      if (sub.live && !sub.window && !sub.denied && db::isPrefix(sub.path, path)) return true;
     return false;
   }
 
@@ -251,6 +320,8 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     // In step with the service (nothing pending, nothing newer there): the service's next root is
     // exactly this client's next view, so the update is computed once and shared.
     bool inStep = connected && pending.empty() && localView == state->root;
+    // A refused write takes the service's way, which answers the refusal.
+    if (inStep && state->rules && !state->mayWrite(who, w.batch, nullptr)) inStep = false;
     db::UpdateResult r = db::applyUpdate(localView, w.batch);
     localView = r.root;
     localExact = inStep;
@@ -300,6 +371,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void process(Event ev) {
+    for (const auto& line : ev.refusals) log(line);
     serverView = ev.root;
     std::vector<Path> extra;  // pending writes whose layering may have moved
     if (ev.ack) {
@@ -332,8 +404,9 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
       auto it = subs.find(id);
       if (it != subs.end() && !it->second.live) startSub(id, it->second);
     }
-    for (auto& [path, done] : ev.gets) {
-      enqueue([done = std::move(done), snap = Snapshot(path.back(), db::nodeAt(localView, path))] { done(snap); });
+    for (auto& read : ev.gets) {
+      NodePtr node = read.denied ? nullptr : seen(read.path);
+      enqueue([done = std::move(read.done), snap = Snapshot(read.path.back(), std::move(node))] { done(snap); });
     }
   }
 
@@ -346,8 +419,46 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
 
   // --- connection ------------------------------------------------------------------------------
 
+  // The service's answer to a refused request: one console line when it reaches this client.
+  void refuseLater(std::string line) {
+    Event ev = snapshotEvent();
+    ev.refusals.push_back(std::move(line));
+    receive(std::move(ev));
+  }
+
+  // Registers an on-disconnect write with the service (connected only), checked as the service
+  // checks it; a refusal leaves the service's earlier registration at that path as it was.
+  void arm(const std::string& key, const WriteBatch& batch) {
+    std::string denied;
+    if (!state->mayWrite(who, batch, &denied)) {
+      return refuseLater("database: request refused: permission_denied: write denied at " + denied);
+    }
+    std::erase_if(armed, [&](const Armed& a) { return a.key == key; });
+    armed.push_back({key, batch, who});
+  }
+
+  // Checks a subscription as the service does when it arrives; true when admitted.
+  bool admit(Sub& sub) {
+    const bool allowed = state->mayRead(who, sub.path);
+    if (allowed && sub.denied) state->index.add(sub.globalId, sub.path);
+    if (!allowed && !sub.denied) state->index.remove(sub.globalId);
+    sub.denied = !allowed;
+    return allowed;
+  }
+
+  // The service ends the connection: each registration runs as its own write, in order, with the
+  // rights of the identity that registered it; then the service forgets them.
   void fireOnDisconnect() {
-    for (const auto& key : onDisconnectOrder) state->apply(onDisconnect[key], nullptr, 0, false);
+    std::vector<Armed> runs;
+    runs.swap(armed);
+    for (const auto& a : runs) {
+      std::string denied;
+      if (!state->mayWrite(a.who, a.batch, &denied)) {
+        log("database: on-disconnect write at " + a.key + " refused by the rules at " + denied);
+        continue;
+      }
+      state->apply(a.batch, nullptr, 0, false);
+    }
   }
 
   void drop() {
@@ -360,13 +471,27 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   void restore() {
     if (connected || closed) return;
     connected = true;
-    sendPending();
+    // As a client library does on reconnection: its registrations and subscriptions again (the
+    // service checks each with the identity now), then its unacknowledged writes in order.
+    for (const auto& [key, batch] : onDisconnect) arm(key, batch);
     Event ev = snapshotEvent();
     ev.checkAll = true;
-    for (const auto& [id, sub] : subs)
+    for (auto& [id, sub] : subs) {
+      if (!admit(sub)) ev.refusals.push_back("database: subscription refused: permission_denied: read denied at " +
+                                             db::joinPath(sub.path));
       if (!sub.live) ev.initial.push_back(id);
-    ev.gets = std::move(waitingGets);
+    }
+    for (auto& [path, done] : waitingGets) {
+      Event::Read read{std::move(path), std::move(done)};
+      if (!state->mayRead(who, read.path)) {
+        read.denied = true;
+        ev.refusals.push_back("database: read refused: permission_denied: read denied at " + db::joinPath(read.path));
+      }
+      ev.gets.push_back(std::move(read));
+    }
     waitingGets.clear();
+    sendPending();
+    ev.root = state->root;
     receive(std::move(ev));
     if (networkHandler) enqueue([h = networkHandler] { h(true); });
   }
@@ -391,9 +516,22 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
                                   bool create) {
   bool applied = true;
   db::UpdateResult r;
+  std::string denied;
   if (create && db::nodeAt(root, batch.front().path)) {
     applied = false;
     r.root = root;
+  } else if (writer && !mayWrite(writer->who, batch, &denied)) {
+    // Refused: nothing changes and only the writer hears of it. Its acknowledgement takes the
+    // write out of its layer, so its own subscriptions get the value without it again.
+    Event ev;
+    ev.root = root;
+    ev.changed = std::make_shared<const std::vector<Path>>();
+    ev.ack = seq;
+    if (create) ev.created = false;
+    ev.refusals.push_back(std::string("database: ") + (create ? "create" : "write") +
+                          " refused: permission_denied: write denied at " + denied);
+    writer->receive(std::move(ev));
+    return false;
   } else {
     r = db::applyUpdate(root, batch);
   }
@@ -437,7 +575,30 @@ void MemoryDatabase::State::publish(db::UpdateResult r, MemoryConnection::Impl* 
 // --- MemoryDatabase ------------------------------------------------------------------------------
 
 MemoryDatabase::MemoryDatabase() : state_(std::make_shared<State>()) {}
+MemoryDatabase::MemoryDatabase(db::Rules rules) : MemoryDatabase() { state_->rules.emplace(std::move(rules)); }
 MemoryDatabase::~MemoryDatabase() = default;
+
+std::optional<db::Rules> MemoryDatabase::readRulesFile(const std::string& file, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    if (error) *error = "cannot read the rules file " + file;
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string why;
+  auto rules = db::Rules::parseText(text.str(), &why);
+  if (!rules && error) *error = "rules file " + file + ": " + why;
+  return rules;
+}
+
+std::unique_ptr<MemoryDatabase> MemoryDatabase::withRulesFile(const std::string& file, std::string* error) {
+  auto rules = readRulesFile(file, error);
+  if (!rules) return nullptr;
+  return std::make_unique<MemoryDatabase>(std::move(*rules));
+}
+
+bool MemoryDatabase::hasRules() const { return state_->rules.has_value(); }
 
 std::unique_ptr<MemoryConnection> MemoryDatabase::connect(EventLoop& loop) {
   auto impl = std::make_shared<MemoryConnection::Impl>(state_, loop);
@@ -479,7 +640,10 @@ std::optional<Path> clientPath(MemoryConnection::Impl& c, std::string_view call,
 
 void MemoryConnection::signInAnonymously(ResultHandler done) {
   bool ok = impl_->connected;
-  if (ok) impl_->signedIn = true;
+  if (ok && !impl_->signedIn) {
+    impl_->signedIn = true;
+    impl_->who.device = deviceId(impl_->state->nextDevice++);
+  }
   impl_->enqueue([done = std::move(done), ok] { if (done) done(ok); });
 }
 
@@ -494,13 +658,18 @@ void MemoryConnection::get(std::string_view path, ValueHandler done) {
   }
   if (!c.connected) {
     if (c.cacheCovers(*p))
-      c.enqueue([done = std::move(done), snap = Snapshot(p->back(), db::nodeAt(c.localView, *p))] { done(snap); });
+      c.enqueue([done = std::move(done), snap = Snapshot(p->back(), c.seen(*p))] { done(snap); });
     else
       c.waitingGets.emplace_back(std::move(*p), std::move(done));
     return;
   }
   Event ev = c.snapshotEvent();
-  ev.gets.emplace_back(std::move(*p), std::move(done));
+  Event::Read read{std::move(*p), std::move(done)};
+  if (!c.state->mayRead(c.who, read.path)) {
+    read.denied = true;
+    ev.refusals.push_back("database: read refused: permission_denied: read denied at " + db::joinPath(read.path));
+  }
+  ev.gets.push_back(std::move(read));
   c.receive(std::move(ev));
 }
 
@@ -564,6 +733,10 @@ SubscriptionId MemoryConnection::subscribe(std::string_view path, ValueHandler h
     return SubscriptionId{id};
   }
   Event ev = c.snapshotEvent();
+  if (!c.admit(sub)) {
+    ev.refusals.push_back(std::string("database: ") + (sub.window ? "query" : "subscription") +
+                          " refused: permission_denied: read denied at " + db::joinPath(sub.path));
+  }
   ev.initial.push_back(id);
   c.receive(std::move(ev));
   return SubscriptionId{id};
@@ -598,6 +771,10 @@ SubscriptionId MemoryConnection::subscribeChildAdded(std::string_view path, cons
     return SubscriptionId{id};
   }
   Event ev = c.snapshotEvent();
+  if (!c.admit(sub)) {
+    ev.refusals.push_back(std::string("database: ") + (sub.window ? "query" : "subscription") +
+                          " refused: permission_denied: read denied at " + db::joinPath(sub.path));
+  }
   ev.initial.push_back(id);
   c.receive(std::move(ev));
   return SubscriptionId{id};
@@ -621,8 +798,9 @@ void MemoryConnection::onDisconnectSet(std::string_view path, const Json& value)
   if (!p) return;
   if (!db::makeSetBatch(*p, value, &batch, &why)) return c.log("database onDisconnectSet refused: " + why);
   std::string key = db::joinPath(*p);
-  if (!c.onDisconnect.count(key)) c.onDisconnectOrder.push_back(key);
-  c.onDisconnect[key] = std::move(batch);
+  std::erase_if(c.onDisconnect, [&](const auto& entry) { return entry.first == key; });
+  c.onDisconnect.emplace_back(key, batch);
+  if (c.connected && !c.closed) c.arm(key, batch);
 }
 
 void MemoryConnection::onDisconnectCancel(std::string_view path) {
@@ -630,8 +808,8 @@ void MemoryConnection::onDisconnectCancel(std::string_view path) {
   std::optional<Path> p = clientPath(c, "onDisconnectCancel", path);
   if (!p) return;
   std::string key = db::joinPath(*p);
-  if (c.onDisconnect.erase(key))
-    c.onDisconnectOrder.erase(std::find(c.onDisconnectOrder.begin(), c.onDisconnectOrder.end(), key));
+  std::erase_if(c.onDisconnect, [&](const auto& entry) { return entry.first == key; });
+  std::erase_if(c.armed, [&](const auto& a) { return a.key == key; });
 }
 
 void MemoryConnection::setNetworkStateHandler(ResultHandler handler) {
@@ -646,5 +824,9 @@ void MemoryConnection::setConsoleSink(ConsoleSink sink) { impl_->console = std::
 void MemoryConnection::dropConnection() { impl_->drop(); }
 void MemoryConnection::restoreConnection() { impl_->restore(); }
 void MemoryConnection::setDeliveryDelayMs(int64_t ms) { impl_->delayMs = std::max<int64_t>(0, ms); }
+
+const db::AuthIdentity& MemoryConnection::identity() const { return impl_->who; }
+void MemoryConnection::setUser(std::string user) { impl_->who.user = std::move(user); }
+void MemoryConnection::setOperator(bool isOperator) { impl_->who.isOperator = isOperator; }
 
 }  // namespace tarvola

@@ -9,10 +9,19 @@
 // order and sends each affected connection an event, which reaches the connection's loop after its
 // delivery delay. Tests drive the network with dropConnection(), restoreConnection() and
 // setDeliveryDelayMs().
+//
+// Access rules: given a rules file (docs/rules.md), the service side decides every read,
+// subscription, query, write and on-disconnect write with the rules engine (db/rules.h) and the
+// connection's identity, as tarvola-db does; a refusal reaches the connection as the service's
+// error reply would (one console line; a refused write leaves the optimistic layer and the own
+// subscriptions get the value without it). Without rules everything is allowed.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "db/rules.h"
 #include "platform/database.h"
 #include "platform/event_loop.h"
 
@@ -22,7 +31,15 @@ class MemoryConnection;
 
 class MemoryDatabase {
  public:
+  // Every read and write allowed.
   MemoryDatabase();
+  // Every access decided by rules, as tarvola-db decides it with the same file.
+  explicit MemoryDatabase(db::Rules rules);
+  // Reads and parses a rules file as tarvola-db --rules does. On failure returns nothing with the
+  // reason (file unreadable, or the parser's reason naming the pattern and position).
+  static std::optional<db::Rules> readRulesFile(const std::string& file, std::string* error);
+  // A database enforcing the rules file, or null with the reason.
+  static std::unique_ptr<MemoryDatabase> withRulesFile(const std::string& file, std::string* error);
   ~MemoryDatabase();  // connections may outlive it: they keep the shared tree alive
   MemoryDatabase(const MemoryDatabase&) = delete;
   MemoryDatabase& operator=(const MemoryDatabase&) = delete;
@@ -34,8 +51,10 @@ class MemoryDatabase {
   // The shared tree as the service holds it now (what a connection's subscriptions converge to).
   Snapshot peek(std::string_view path) const;
   // A write by the service itself (an operator's command): delivered to every affected
-  // connection like a client's write. Invalid input is refused, returning false.
+  // connection like a client's write, not subject to the rules. Invalid input is refused,
+  // returning false.
   bool write(std::string_view path, const Json& value);
+  bool hasRules() const;
 
   struct State;  // shared with the connections
 
@@ -74,6 +93,16 @@ class MemoryConnection final : public Database {
   // From now on, events from the service reach this connection's loop ms later on its clock
   // (0: at once). Per-connection order is kept: an event never overtakes an earlier one.
   void setDeliveryDelayMs(int64_t ms);
+
+  // The identity the rules see, as the service's connection holds it: auth.device is set by
+  // signInAnonymously (a 32-hex-digit id of this database, kept across reconnections), auth.user
+  // and auth.operator by the two hooks below. A change applies to requests made after it;
+  // subscriptions already admitted stay (their later values are filtered with the new identity).
+  const db::AuthIdentity& identity() const;
+  // Binds the connection to a user name, as the accounts login does (empty: none).
+  void setUser(std::string user);
+  // Makes this an operator connection (auth.operator).
+  void setOperator(bool isOperator);
 
   struct Impl;
 
