@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "app/device.h"
 #include "app/embedded_database.h"
+#include "app/local_service.h"
 #include "app/screen_view.h"
 #include "platform/ads_house.h"
 #include "platform/clock.h"
@@ -152,16 +153,28 @@ std::filesystem::path dataFolderOf(const Options& o) {
 class ClientDatabase {
  public:
   ClientDatabase(EventLoop& loop, const Options& o, const std::filesystem::path& dataFolder) {
-    if (!o.server.empty()) {
+    std::string url = o.server;
+    if (url.empty() && !dataFolder.empty()) {
+      // The embedded default: our own service on a loopback port, data in the data folder.
+      std::string error;
+      localService_ = LocalService::start(dataFolder, &error);
+      if (localService_) {
+        url = localService_->url();
+        std::cerr << "tarvola: database service on " << url << " (other players: --server " << url << ")\n";
+      } else {
+        std::cerr << "tarvola: " << error << "; playing on an in-memory database that keeps nothing\n";
+      }
+    }
+    if (!url.empty()) {
       RemoteDatabaseOptions ro;
-      ro.url = o.server;
+      ro.url = url;
       if (!dataFolder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(dataFolder, ec);
         ro.credentialFile = (dataFolder / "device.cred").string();
       }
       remote_ = std::make_unique<RemoteDatabase>(loop, ro);
-      webServer_ = webServerOf(o.server);
+      webServer_ = webServerOf(url);
     } else {
       embedded_ = makeEmbeddedDatabase(loop, dataFolder);
       webServer_ = webServerOf(embedded_->address());
@@ -171,6 +184,7 @@ class ClientDatabase {
   const std::string& webServer() const { return webServer_; }
 
  private:
+  std::unique_ptr<LocalService> localService_;  // outlives the connection to it
   std::unique_ptr<RemoteDatabase> remote_;
   std::unique_ptr<EmbeddedDatabase> embedded_;
   std::string webServer_;
