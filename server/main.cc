@@ -115,6 +115,11 @@ int main(int argc, char** argv) {
   }
 
   server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine);
+  core.setOperatorCredential(settings->operatorKey);
+  if (!settings->operatorKey.empty()) sodium_memzero(settings->operatorKey.data(), settings->operatorKey.size());
+  settings->operatorKey.clear();
+  unsetenv("TARVOLA_OPERATOR_KEY");  // not handed on to anything this process starts
+  logLine(core.operatorEnabled() ? "operator access enabled" : "operator access disabled (no operator credential)");
   server::HttpRoutes routes(server::makeSpeedFiles(settings->speedFileSizes), unixMs, [&core] {
     return nlohmann::json{{"status", "ok"}, {"rev", core.revision()}, {"connections", core.sessionCount()}}.dump();
   });

@@ -23,12 +23,22 @@ std::optional<Json> nextEvent(TestClient& client) {
   return std::nullopt;
 }
 
+// These tests are about storage, delivery and connections, not access: they run the service with
+// rules that let any signed-in device read and write (the default rules need accounts).
+std::vector<std::string> openRules(const TempDir& dir, std::vector<std::string> more = {}) {
+  const std::string path = dir.path() + "/open-rules.json";
+  std::ofstream(path) << R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})";
+  std::vector<std::string> args = {"--rules", path};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 TEST(ServerProcessTest, KillNineLosesNoAcknowledgedWrite) {
   TempDir dir;
   const std::string data = dir.path() + "/data";
   std::string credential;
   {
-    ServerProcess server(data, {"--snapshot-records", "50"});
+    ServerProcess server(data, openRules(dir, {"--snapshot-records", "50"}));
     TestClient client(server.port());
     credential = client.helloAndSignIn();
     for (int i = 0; i < 120; ++i) {  // past the snapshot threshold, so a snapshot and a journal both count
@@ -39,7 +49,7 @@ TEST(ServerProcessTest, KillNineLosesNoAcknowledgedWrite) {
     ASSERT_EQ(client.request({{"op", "set"}, {"path", "users/anna/oL/t"}, {"value", 1700000000}})["op"], "ack");
     server.kill9();
   }
-  ServerProcess server(data);
+  ServerProcess server(data, openRules(dir));
   TestClient client(server.port());
   client.helloAndSignIn(credential);  // the device credential survived too
   Json room = get(client, "stanza/anna");
@@ -50,7 +60,7 @@ TEST(ServerProcessTest, KillNineLosesNoAcknowledgedWrite) {
 
 TEST(ServerProcessTest, OnDisconnectRunsForAKilledOrSilentClient) {
   TempDir dir;
-  ServerProcess server(dir.path() + "/data", {"--idle-timeout-ms", "1000"});
+  ServerProcess server(dir.path() + "/data", openRules(dir, {"--idle-timeout-ms", "1000"}));
   TestClient watcher(server.port());
   watcher.helloAndSignIn();
   ASSERT_EQ(watcher.request({{"op", "listen"}, {"sub", 1}, {"path", "users"}})["op"], "ack");
@@ -77,7 +87,7 @@ TEST(ServerProcessTest, OnDisconnectRunsForAKilledOrSilentClient) {
 
 TEST(ServerProcessTest, ClientsOfOneRoomSeeIdenticalEventSequences) {
   TempDir dir;
-  ServerProcess server(dir.path() + "/data");
+  ServerProcess server(dir.path() + "/data", openRules(dir));
   constexpr int kClients = 5, kWritesEach = 30;
   std::vector<std::unique_ptr<TestClient>> clients;
   for (int i = 0; i < kClients; ++i) {
@@ -116,7 +126,7 @@ TEST(ServerProcessTest, ClientsOfOneRoomSeeIdenticalEventSequences) {
 
 TEST(ServerProcessTest, ReconnectingClientResumesAndSendsItsQueuedWritesInOrder) {
   TempDir dir;
-  ServerProcess server(dir.path() + "/data");
+  ServerProcess server(dir.path() + "/data", openRules(dir));
   TestClient first(server.port());
   Json hello = first.request({{"op", "hello"}, {"v", 1}});
   std::string credential = first.request({{"op", "signIn"}})["credential"];
@@ -155,6 +165,47 @@ TEST(ServerProcessTest, RulesFileIsEnforced) {
   EXPECT_THROW(ServerProcess(dir.path() + "/data2", {"--rules", rulesPath}), std::runtime_error);
 }
 
+TEST(ServerProcessTest, DefaultRulesWorkWithAccountsAndTheOperatorCredential) {
+  TempDir dir;
+  const std::string keyPath = dir.path() + "/operator.key";
+  const std::string key = "chiave-operatore-di-prova";
+  std::ofstream(keyPath) << key << "\n";
+  {
+    ServerProcess server(dir.path() + "/data", {"--operator-key-file", keyPath});
+    TestClient device(server.port());
+    device.helloAndSignIn();
+    EXPECT_EQ(device.request({{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 1}})["code"], "permission_denied");
+    Json created = device.request({{"op", "create"}, {"path", "users/anna"}, {"value", {{"password", "anna-pw"}, {"mnt", 1}}}});
+    EXPECT_EQ(created["user"], "anna");
+    EXPECT_EQ(device.request({{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 2}})["op"], "ack");
+
+    TestClient other(server.port());
+    other.helloAndSignIn();
+    EXPECT_EQ(other.request({{"op", "login"}, {"user", "anna"}, {"password", "nope"}})["code"], "wrong_password");
+    EXPECT_EQ(other.request({{"op", "login"}, {"user", "bruno"}, {"password", "x"}})["code"], "user_not_found");
+    EXPECT_EQ(other.request({{"op", "login"}, {"user", "anna"}, {"password", "anna-pw"}})["user"], "anna");
+    EXPECT_EQ(get(other, "users/anna")["value"], Json({{"mnt", 2}}));
+    EXPECT_EQ(other.request({{"op", "operator"}, {"credential", "nope"}})["code"], "auth_failed");
+    EXPECT_EQ(other.request({{"op", "set"}, {"path", "man"}, {"value", true}})["code"], "permission_denied");
+    EXPECT_EQ(other.request({{"op", "operator"}, {"credential", key}})["operator"], true);
+    EXPECT_EQ(other.request({{"op", "set"}, {"path", "man"}, {"value", true}})["op"], "ack");
+    EXPECT_EQ(get(other, "users/anna/password")["code"], "permission_denied");
+    server.terminate();
+    std::ifstream log(server.stderrPath());
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(key), std::string::npos);
+    EXPECT_EQ(text.find("anna-pw"), std::string::npos);
+  }
+  // With no credential set, operator access is off.
+  ServerProcess server(dir.path() + "/data");
+  TestClient device(server.port());
+  device.helloAndSignIn();
+  EXPECT_EQ(device.request({{"op", "operator"}, {"credential", key}})["code"], "operator_disabled");
+  // An unreadable credential file stops the start.
+  EXPECT_THROW(ServerProcess(dir.path() + "/data2", {"--operator-key-file", dir.path() + "/missing.key"}),
+               std::runtime_error);
+}
+
 TEST(ServerProcessTest, HttpSideAnswersTimeTestFilesAndHealth) {
   TempDir dir;
   ServerProcess server(dir.path() + "/data", {"--speed-file-sizes", "1000,65536"});
@@ -174,7 +225,7 @@ TEST(ServerProcessTest, HttpSideAnswersTimeTestFilesAndHealth) {
 TEST(ServerProcessTest, OversizedFramesAndFloodsHurtOnlyTheSender) {
   TempDir dir;
   ServerProcess server(dir.path() + "/data",
-                       {"--max-frame-bytes", "4096", "--frames-per-second", "2000", "--burst", "50"});
+                       openRules(dir, {"--max-frame-bytes", "4096", "--frames-per-second", "2000", "--burst", "50"}));
   TestClient bystander(server.port());
   bystander.helloAndSignIn();
 
@@ -213,7 +264,7 @@ TEST(ServerProcessTest, SigtermRunsOnDisconnectWritesAndExitsCleanly) {
   TempDir dir;
   const std::string data = dir.path() + "/data";
   {
-    ServerProcess server(data);
+    ServerProcess server(data, openRules(dir));
     TestClient client(server.port());
     client.helloAndSignIn();
     client.request({{"op", "onDisconnectSet"}, {"path", "users/anna/oL/t"}, {"value", 500}});
@@ -222,7 +273,7 @@ TEST(ServerProcessTest, SigtermRunsOnDisconnectWritesAndExitsCleanly) {
     }
     EXPECT_EQ(client.closeCode(), 1001);
   }
-  ServerProcess server(data);
+  ServerProcess server(data, openRules(dir));
   TestClient client(server.port());
   client.helloAndSignIn();
   EXPECT_EQ(get(client, "users/anna/oL/t")["value"], 500);

@@ -76,6 +76,7 @@ struct ServiceCore::Session {
   bool greeted = false;
   db::AuthIdentity who;
   size_t badInARow = 0;
+  FailureBudget failures{0, 0};
   struct SubRef {
     uint64_t indexId;
     bool isQuery;
@@ -116,6 +117,7 @@ ServiceCore::SessionId ServiceCore::open(std::shared_ptr<SessionSink> sink, std:
   session->sink = std::move(sink);
   session->peer = std::move(peer);
   session->token = "s-" + randomHex(16);
+  session->failures = FailureBudget(limits_.failedLoginsPerSecond, limits_.failedLoginBurst);
   SessionId id = session->id;
   sessions_.emplace(id, std::move(session));
   return id;
@@ -175,6 +177,9 @@ void ServiceCore::handle(Session& session, const Json& frame, const Json& id) {
   if (*op == "onDisconnectSet") return onDisconnectSet(session, frame, id);
   if (*op == "onDisconnectCancel") return onDisconnectCancel(session, frame, id);
   if (*op == "signIn") return signIn(session, frame, id);
+  if (*op == "login") return login(session, frame, id);
+  if (*op == "logout") return logout(session, frame, id);
+  if (*op == "operator") return becomeOperator(session, frame, id);
   if (*op == "ping") return reply(session, id, {{"time", now_()}});
   if (*op == "hello") return fail(session, id, "bad_request", "hello was already received");
   fail(session, id, "unknown_op", "unknown op '" + *op + "'");
@@ -240,6 +245,55 @@ void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
   reply(session, id, {{"device", device}, {"created", false}});
 }
 
+// Passwords and credentials in these frames are never logged, stored or echoed.
+void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
+  const std::string* user = stringField(frame, "user");
+  const std::string* password = stringField(frame, "password");
+  if (!user || !password) return fail(session, id, "bad_request", "login needs \"user\" and \"password\" strings");
+  auto key = db::parsePath(*user);
+  if (!key || key->size() != 1) {
+    return fail(session, id, "bad_request", "\"user\" must be one valid key");
+  }
+  if (!session.failures.allows(now_())) return fail(session, id, "rate_limited", "too many failed attempts; retry later");
+  auto refuse = [&](const char* code, const char* message) {
+    session.failures.failed(now_());
+    fail(session, id, code, message);
+  };
+  // A record without a password (only an inbox or a presence stub written by others) is no account.
+  db::NodePtr stored = db::nodeAt(store_.root(), db::Path{"users", *user, "password"});
+  if (!stored) return refuse("user_not_found", "no such user");
+  Json text = db::nodeToJson(stored);
+  if (!text.is_string()) return refuse("auth_failed", "the stored password cannot be checked");
+  switch (checkPassword(text.get_ref<const std::string&>(), *password)) {
+    case PasswordCheck::Match:
+      session.who.user = *user;
+      return reply(session, id, {{"user", *user}});
+    case PasswordCheck::Mismatch:
+      return refuse("wrong_password", "wrong password");
+    case PasswordCheck::Unusable:
+      return refuse("auth_failed", "the stored password cannot be checked");
+  }
+}
+
+void ServiceCore::logout(Session& session, const Json&, const Json& id) {
+  session.who.user.clear();
+  session.who.isOperator = false;
+  reply(session, id, {});
+}
+
+void ServiceCore::becomeOperator(Session& session, const Json& frame, const Json& id) {
+  const std::string* credential = stringField(frame, "credential");
+  if (!credential) return fail(session, id, "bad_request", "\"credential\" must be a string");
+  if (!operator_.enabled()) return fail(session, id, "operator_disabled", "this service has no operator credential");
+  if (!session.failures.allows(now_())) return fail(session, id, "rate_limited", "too many failed attempts; retry later");
+  if (!operator_.matches(*credential)) {
+    session.failures.failed(now_());
+    return fail(session, id, "auth_failed", "wrong operator credential");
+  }
+  session.who.isOperator = true;
+  reply(session, id, {{"operator", true}});
+}
+
 namespace {
 
 // The path field of a request; allowRoot for ops that may address the root.
@@ -299,17 +353,29 @@ void ServiceCore::write(Session& session, const std::string& op, const Json& fra
     bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
     return fail(session, id, pathFault && !valueFault ? "invalid_path" : "invalid_value", why);
   }
+  // Registration: a create of users/<name> where nothing is makes the connection <name>, so the
+  // rules see it with that identity (the owner's rights) and it stays bound afterwards.
+  db::AuthIdentity who = session.who;
+  bool registers = false;
   if (op == "create") {
     if (batch.size() != 1 || !batch[0].node) return fail(session, id, "invalid_value", "create needs a value that stores something");
     if (db::nodeAt(store_.root(), *path)) return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
+    if (path->size() == 2 && (*path)[0] == "users") {
+      registers = true;
+      who.user = (*path)[1];
+    }
   }
   std::string denied;
-  if (!rules_.canWrite(session.who, store_.root(), batch, &denied)) {
+  if (!rules_.canWrite(who, store_.root(), batch, &denied)) {
     return fail(session, id, "permission_denied", "write denied at " + denied);
   }
   commit(batch);
   Json fields = {{"rev", store_.revision()}};
   if (op == "create") fields["created"] = true;
+  if (registers) {
+    session.who.user = who.user;
+    fields["user"] = who.user;
+  }
   reply(session, id, std::move(fields));
 }
 

@@ -27,6 +27,7 @@
 #include "db/child_query.h"
 #include "db/rules.h"
 #include "db/subscription_index.h"
+#include "server/accounts.h"
 #include "server/store.h"
 
 namespace tarvola::server {
@@ -48,6 +49,9 @@ struct CoreLimits {
   size_t maxOnDisconnect = 100;
   size_t maxQueryLimit = 10000;
   size_t maxBadFramesInARow = 100;
+  // Failed login and operator attempts per connection: this many at once, then this many a second.
+  double failedLoginBurst = 5;
+  double failedLoginsPerSecond = 1;
   // Announced in the hello reply; enforced by the network layer.
   double framesPerSecond = 200;
   double burst = 400;
@@ -77,6 +81,10 @@ class ServiceCore {
   // Shutdown: ends every connection as close() does, then asks each sink to close with code.
   void closeAll(uint16_t code, const std::string& reason);
 
+  // The operator credential (`operator` op); empty disables operator access. Only a digest is kept.
+  void setOperatorCredential(std::string_view credential) { operator_.set(credential); }
+  bool operatorEnabled() const { return operator_.enabled(); }
+
   size_t sessionCount() const { return sessions_.size(); }
   uint64_t revision() const { return store_.revision(); }
   const CoreLimits& limits() const { return limits_; }
@@ -90,6 +98,9 @@ class ServiceCore {
   void handle(Session& session, const Json& frame, const Json& id);
   void hello(Session& session, const Json& frame, const Json& id);
   void signIn(Session& session, const Json& frame, const Json& id);
+  void login(Session& session, const Json& frame, const Json& id);
+  void logout(Session& session, const Json& frame, const Json& id);
+  void becomeOperator(Session& session, const Json& frame, const Json& id);
   void get(Session& session, const Json& frame, const Json& id);
   void write(Session& session, const std::string& op, const Json& frame, const Json& id);
   void listen(Session& session, const Json& frame, const Json& id);
@@ -115,6 +126,7 @@ class ServiceCore {
   CoreLimits limits_;
   NowMs now_;
   Log log_;
+  OperatorCredential operator_;
 
   SessionId nextSession_ = 1;
   std::map<SessionId, std::unique_ptr<Session>> sessions_;

@@ -120,7 +120,9 @@ TEST_F(CoreTest, BadInputIsAnsweredAndNeverTouchesTheTree) {
       {"{\"id\":1.5,\"op\":\"get\",\"path\":\"a\"}", "bad_request"},
       {"{\"id\":1,\"op\":7}", "bad_request"},
       {"{\"id\":1,\"op\":\"frobnicate\"}", "unknown_op"},
-      {"{\"id\":1,\"op\":\"login\",\"user\":\"a\"}", "unknown_op"},
+      {"{\"id\":1,\"op\":\"register\",\"user\":\"a\"}", "unknown_op"},
+      {"{\"id\":1,\"op\":\"login\",\"user\":\"a\"}", "bad_request"},  // no password
+      {"{\"id\":1,\"op\":\"operator\",\"credential\":[]}", "bad_request"},
       {"{\"id\":1,\"op\":\"hello\",\"v\":1}", "bad_request"},
       {"{\"id\":1,\"op\":\"set\",\"path\":\"a.b\",\"value\":1}", "invalid_path"},
       {"{\"id\":1,\"op\":\"set\",\"path\":\"a//b\",\"value\":1}", "invalid_path"},

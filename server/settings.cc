@@ -1,5 +1,6 @@
 #include "server/settings.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -7,17 +8,58 @@
 
 namespace tarvola::server {
 
-// Kept identical to server/rules/default.json, the documented copy (no test compares them yet).
-const char kDefaultRules[] = R"({
+// Kept identical to server/rules/default.json, the documented copy (server_core_test compares them).
+const char kDefaultRules[] = R"rules({
   "version": 1,
   "rules": {
     "": {
-      "read": "auth.device != null",
-      "write": "auth.device != null"
+      "read": "auth.device != null && auth.operator",
+      "write": "auth.device != null && auth.operator"
+    },
+    "users": {
+      "read": "auth.device != null"
+    },
+    "users/$name": {
+      "write": "auth.device != null && (auth.user == $name || auth.operator)"
+    },
+    "users/$name/password": {
+      "read": false
+    },
+    "users/$name/msg": {
+      "write": "auth.device != null && (auth.user != null || auth.operator)"
+    },
+    "users/$name/amici": {
+      "write": "auth.device != null && (auth.user != null || auth.operator)"
+    },
+    "users/$name/richieste": {
+      "write": "auth.device != null && (auth.user != null || auth.operator)"
+    },
+    "classifica": {
+      "read": "auth.device != null"
+    },
+    "classifica/$name": {
+      "write": "auth.device != null && (auth.user == $name || auth.operator)"
+    },
+    "stanza": {
+      "read": "auth.device != null && (auth.user != null || auth.operator)",
+      "write": "auth.device != null && (auth.user != null || auth.operator)"
+    },
+    "pub": {
+      "read": "auth.device != null && (auth.user != null || auth.operator)",
+      "write": "auth.device != null && (auth.user != null || auth.operator)"
+    },
+    "man": {
+      "read": "auth.device != null"
+    },
+    "versione": {
+      "read": "auth.device != null"
+    },
+    "stagione": {
+      "read": "auth.device != null"
     }
   }
 }
-)";
+)rules";
 
 namespace po = boost::program_options;
 
@@ -31,6 +73,7 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
       ("listen", po::value(&s.listen)->default_value(s.listen), "HOST:PORT to listen on (port 0: any free port)")
       ("data", po::value(&s.dataDir), "data directory (journal, snapshot); required")
       ("rules", po::value(&s.rulesFile), "access rules file (default: every access needs a signed-in device)")
+      ("operator-key-file", po::value(&s.operatorKeyFile), "file holding the operator credential (default: TARVOLA_OPERATOR_KEY; neither: no operator access)")
       ("max-frame-bytes", po::value(&s.limits.maxFrameBytes)->default_value(s.limits.maxFrameBytes), "largest frame accepted")
       ("max-depth", po::value(&s.limits.maxDepth)->default_value(s.limits.maxDepth), "deepest path plus value (at most 32)")
       ("frames-per-second", po::value(&s.limits.framesPerSecond)->default_value(s.limits.framesPerSecond), "per-connection frame rate (0: unlimited)")
@@ -72,6 +115,20 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
   if (s.limits.maxDepth < 1 || s.limits.maxDepth > 32) return bad("--max-depth must be 1..32");
   if (s.limits.maxFrameBytes < 1024) return bad("--max-frame-bytes must be at least 1024");
   if (s.limits.idleTimeoutMs < 1000) return bad("--idle-timeout-ms must be at least 1000");
+  if (!s.operatorKeyFile.empty()) {
+    std::ifstream in(s.operatorKeyFile, std::ios::binary);
+    if (!in) return bad("--operator-key-file: cannot read " + s.operatorKeyFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    s.operatorKey = text.str();
+    // One line: the end of line an editor adds is not part of the credential.
+    while (!s.operatorKey.empty() && (s.operatorKey.back() == '\n' || s.operatorKey.back() == '\r')) {
+      s.operatorKey.pop_back();
+    }
+    if (s.operatorKey.empty()) return bad("--operator-key-file: the file is empty");
+  } else if (const char* key = std::getenv("TARVOLA_OPERATOR_KEY")) {
+    s.operatorKey = key;
+  }
   if (!speedSizes.empty()) {
     s.speedFileSizes.clear();
     std::stringstream list(speedSizes);

@@ -15,6 +15,10 @@ struct Settings {
   std::string dataDir;
   std::string rulesFile;  // empty: the built-in default (server/rules/default.json)
   CoreLimits limits;
+  std::string operatorKeyFile;  // empty: TARVOLA_OPERATOR_KEY from the environment
+  // The operator credential read from operatorKeyFile or the environment; empty: operator access
+  // disabled. The program hands it to the core (which keeps only a digest) and wipes this copy.
+  std::string operatorKey;
   int64_t snapshotIntervalS = 300;
   uint64_t snapshotRecords = 100000;
   std::vector<size_t> speedFileSizes = {51200,  102400, 153600, 204800, 256000, 307200,

@@ -1,0 +1,62 @@
+#pragma once
+// Account checks of tarvola-db: stored passwords for `login` and the operator credential for
+// `operator` (docs/protocol.md section 5). No function here logs or keeps a password.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvola::server {
+
+enum class PasswordCheck {
+  Match,
+  Mismatch,
+  Unusable,  // the stored record cannot be checked (empty, or a hash this service will not run)
+};
+
+// Checks a typed password against the stored password text of a user. Stored text starting with
+// "$argon2" is a password hash: it is verified as such and never compared as text. Any other
+// non-empty text is an old plain record, matched exactly. Empty text never matches.
+PasswordCheck checkPassword(std::string_view stored, std::string_view typed);
+
+// The operator credential as a keyed-hash digest; compared in constant time.
+class OperatorCredential {
+ public:
+  // Empty credential: operator access disabled.
+  void set(std::string_view credential);
+  bool enabled() const { return digest_.has_value(); }
+  bool matches(std::string_view candidate) const;
+
+ private:
+  std::optional<std::array<unsigned char, 32>> digest_;
+};
+
+// Failed login and operator attempts of one connection: a token bucket of `burst` failures,
+// refilled at `perSecond`. Only failures take tokens.
+class FailureBudget {
+ public:
+  FailureBudget(double perSecond, double burst) : rate_(perSecond), burst_(burst), tokens_(burst) {}
+  // Whether an attempt may be checked at nowMs.
+  bool allows(int64_t nowMs) {
+    refill(nowMs);
+    return tokens_ >= 1;
+  }
+  void failed(int64_t nowMs) {
+    refill(nowMs);
+    if (tokens_ >= 1) tokens_ -= 1;
+  }
+
+ private:
+  void refill(int64_t nowMs) {
+    if (last_ >= 0 && nowMs > last_) tokens_ = std::min(burst_, tokens_ + (nowMs - last_) * rate_ / 1000.0);
+    if (nowMs > last_) last_ = nowMs;
+  }
+  double rate_;
+  double burst_;
+  double tokens_;
+  int64_t last_ = -1;
+};
+
+}  // namespace tarvola::server

@@ -1,0 +1,384 @@
+// Accounts in tarvola-db: login, logout, operator, registration by create, and the default rules
+// that build per-user rights on them.
+#include <sodium.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "db/update.h"
+#include "server/accounts.h"
+#include "server/memory_store.h"
+#include "server/service_core.h"
+#include "server/settings.h"
+
+namespace tarvola::server {
+namespace {
+
+using Json = nlohmann::json;
+
+struct RecordingSink : SessionSink {
+  std::vector<Json> frames;
+  void send(std::string frame) override { frames.push_back(Json::parse(frame)); }
+  void close(uint16_t, std::string) override {}
+};
+
+db::Rules defaultRules() {
+  std::string error;
+  auto rules = db::Rules::parseText(kDefaultRules, &error);
+  EXPECT_TRUE(rules) << error;
+  return std::move(*rules);
+}
+
+std::string hashOf(const std::string& password) {
+  if (sodium_init() < 0) std::abort();
+  char out[crypto_pwhash_STRBYTES];
+  // The cheapest cost: the check is the same at any cost, and tests stay fast.
+  EXPECT_EQ(crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
+                              crypto_pwhash_MEMLIMIT_MIN),
+            0);
+  return out;
+}
+
+const char kOperatorKey[] = "chiave-di-prova-operatore";
+
+class AccountsTest : public ::testing::Test {
+ protected:
+  AccountsTest()
+      : rules_(defaultRules()),
+        core_(store_, rules_, CoreLimits{}, [this] { return nowMs_; }, [this](const std::string& line) { logged_ += line + "\n"; }) {
+    core_.setOperatorCredential(kOperatorKey);
+  }
+
+  struct Client {
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    ServiceCore::SessionId id = 0;
+    uint64_t nextId = 1;
+  };
+  Client connect(bool signIn = true) {
+    Client c;
+    c.id = core_.open(c.sink, "test");
+    last(c, {{"op", "hello"}, {"v", 1}});
+    if (signIn) last(c, {{"op", "signIn"}});
+    return c;
+  }
+  Json last(Client& c, Json frame) {
+    frame["id"] = c.nextId++;
+    core_.receive(c.id, frame.dump());
+    Json reply = c.sink->frames.empty() ? Json() : c.sink->frames.back();
+    c.sink->frames.clear();
+    return reply;
+  }
+  // "ack" or the error code.
+  std::string outcome(Client& c, Json frame) {
+    Json reply = last(c, std::move(frame));
+    return reply["op"] == "ack" ? "ack" : reply.value("code", "?");
+  }
+  std::string login(Client& c, const std::string& user, const std::string& password) {
+    return outcome(c, {{"op", "login"}, {"user", user}, {"password", password}});
+  }
+  Client loggedIn(const std::string& user, const std::string& password) {
+    Client c = connect();
+    EXPECT_EQ(login(c, user, password), "ack");
+    return c;
+  }
+  // Puts a value straight into the store, as an earlier registration would have.
+  void seed(const std::string& path, Json value) {
+    db::WriteBatch batch;
+    std::string why;
+    ASSERT_TRUE(db::makeWriteBatch(*db::parsePath(path), {{"", std::move(value)}}, &batch, &why)) << why;
+    store_.apply(batch);
+  }
+  Json stored(const std::string& path) { return db::nodeToJson(db::nodeAt(store_.root(), *db::parsePath(path, nullptr, true))); }
+  void seedAnnaAndBruno() {
+    seed("users/anna", {{"password", hashOf("anna-pw")}, {"mnt", 10}});
+    seed("users/bruno", {{"password", "bruno-pw"}, {"mnt", 20}});
+  }
+
+  int64_t nowMs_ = 1'000'000;
+  std::string logged_;
+  MemoryStore store_;
+  db::Rules rules_;
+  ServiceCore core_;
+};
+
+TEST(DefaultRulesTest, BuiltInCopyMatchesTheDocumentedFile) {
+  std::ifstream in(TARVOLA_DEFAULT_RULES_FILE);
+  ASSERT_TRUE(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), std::string(kDefaultRules));
+}
+
+TEST_F(AccountsTest, LoginOutcomes) {
+  const std::string hash = hashOf("giusta");
+  seed("users/hash", {{"password", hash}});
+  seed("users/plain", {{"password", "segreta"}});
+  seed("users/empty", {{"password", ""}});
+  seed("users/number", {{"password", 12}});
+  seed("users/stub", {{"msg", {{"m1", "ciao"}}}});
+  // A hash whose cost (4 GiB) the service refuses to run.
+  seed("users/costly", {{"password", "$argon2id$v=19$m=4194304,t=3,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA"}});
+  seed("users/garbled", {{"password", "$argon2id$nonsense"}});
+  struct Case {
+    const char* name;
+    Json frame;
+    const char* expected;
+  } cases[] = {
+      {"hash, right password", {{"user", "hash"}, {"password", "giusta"}}, "ack"},
+      {"hash, wrong password", {{"user", "hash"}, {"password", "sbagliata"}}, "wrong_password"},
+      {"hash text typed as the password", {{"user", "hash"}, {"password", hash}}, "wrong_password"},
+      {"plain, right password", {{"user", "plain"}, {"password", "segreta"}}, "ack"},
+      {"plain, wrong password", {{"user", "plain"}, {"password", "segreta "}}, "wrong_password"},
+      {"plain, prefix of it", {{"user", "plain"}, {"password", "segret"}}, "wrong_password"},
+      {"no such user", {{"user", "nessuno"}, {"password", "x"}}, "user_not_found"},
+      {"record without a password", {{"user", "stub"}, {"password", ""}}, "user_not_found"},
+      {"empty stored, empty typed", {{"user", "empty"}, {"password", ""}}, "auth_failed"},
+      {"empty stored, something typed", {{"user", "empty"}, {"password", "x"}}, "auth_failed"},
+      {"stored password not text", {{"user", "number"}, {"password", "12"}}, "auth_failed"},
+      {"hash too costly to check", {{"user", "costly"}, {"password", "x"}}, "auth_failed"},
+      {"malformed hash", {{"user", "garbled"}, {"password", "$argon2id$nonsense"}}, "auth_failed"},
+      {"user not one key", {{"user", "hash/password"}, {"password", "x"}}, "bad_request"},
+      {"empty user", {{"user", ""}, {"password", "x"}}, "bad_request"},
+      {"password missing", {{"user", "hash"}}, "bad_request"},
+      {"password not a string", {{"user", "hash"}, {"password", 5}}, "bad_request"},
+  };
+  int mark = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++mark;  // each probe write changes the value, so the rules always judge it
+    Client client = connect();
+    Json frame = c.frame;
+    frame["op"] = "login";
+    Json reply = last(client, frame);
+    EXPECT_EQ(reply["op"] == "ack" ? "ack" : reply.value("code", "?"), c.expected) << reply;
+    // Bound exactly when the login succeeded: only then may it write its own record.
+    if (frame.contains("user") && frame["user"].is_string() && db::parsePath(frame["user"].get<std::string>())) {
+      std::string user = frame["user"];
+      std::string wrote = outcome(client, {{"op", "set"}, {"path", "users/" + user + "/mnt"}, {"value", mark}});
+      EXPECT_EQ(wrote, std::string(c.expected) == "ack" ? "ack" : "permission_denied");
+      if (std::string(c.expected) == "ack") {
+        EXPECT_EQ(reply["user"], user);
+      }
+    }
+  }
+  EXPECT_EQ(logged_.find("giusta"), std::string::npos);
+  EXPECT_EQ(logged_.find("segreta"), std::string::npos);
+}
+
+TEST_F(AccountsTest, FailedAttemptsAreRateLimitedPerConnection) {
+  seedAnnaAndBruno();
+  Client c = connect();
+  const auto burst = static_cast<int>(CoreLimits{}.failedLoginBurst);
+  for (int i = 0; i < burst; ++i) EXPECT_EQ(login(c, "anna", "guess" + std::to_string(i)), "wrong_password");
+  // Out of budget: even the right password is not checked now.
+  EXPECT_EQ(login(c, "anna", "anna-pw"), "rate_limited");
+  EXPECT_EQ(outcome(c, {{"op", "operator"}, {"credential", kOperatorKey}}), "rate_limited");
+  // Another connection has its own budget.
+  Client other = connect();
+  EXPECT_EQ(login(other, "anna", "anna-pw"), "ack");
+  // One failure's worth of time later, one attempt is checked again.
+  nowMs_ += 1000;
+  EXPECT_EQ(login(c, "anna", "still-wrong"), "wrong_password");
+  EXPECT_EQ(login(c, "anna", "anna-pw"), "rate_limited");
+  nowMs_ += 1000;
+  EXPECT_EQ(login(c, "anna", "anna-pw"), "ack");
+  // Successes take nothing from the budget.
+  nowMs_ += 1000;
+  for (int i = 0; i < 2 * burst; ++i) EXPECT_EQ(login(c, "bruno", "bruno-pw"), "ack");
+}
+
+TEST_F(AccountsTest, LogoutUnbinds) {
+  seedAnnaAndBruno();
+  Client anna = loggedIn("anna", "anna-pw");
+  EXPECT_EQ(outcome(anna, {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 11}}), "ack");
+  EXPECT_EQ(outcome(anna, {{"op", "logout"}}), "ack");
+  EXPECT_EQ(outcome(anna, {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 12}}), "permission_denied");
+  EXPECT_EQ(outcome(anna, {{"op", "set"}, {"path", "stanza/t1/x"}, {"value", 1}}), "permission_denied");
+  EXPECT_EQ(stored("users/anna/mnt"), 11);
+}
+
+TEST_F(AccountsTest, PerUserWriteRights) {
+  seedAnnaAndBruno();
+  Client anna = loggedIn("anna", "anna-pw");
+  Client device = connect();  // signed in, not logged in
+  Client anonymous = connect(false);
+  struct Case {
+    Client* who;
+    const char* op;
+    const char* path;
+    Json value;
+    const char* expected;
+  } cases[] = {
+      {&anna, "set", "users/anna/mnt", 11, "ack"},
+      {&anna, "set", "users/bruno/mnt", 99, "permission_denied"},
+      {&anna, "remove", "users/bruno", nullptr, "permission_denied"},
+      {&anna, "set", "users/bruno", {{"mnt", 99}}, "permission_denied"},
+      {&anna, "update", "users/bruno", {{"mnt", 99}, {"msg/m1", "ciao"}}, "permission_denied"},
+      {&anna, "set", "users/bruno/password", "preso", "permission_denied"},
+      {&anna, "set", "users/anna/password", hashOf("nuova"), "ack"},
+      {&anna, "set", "users/bruno/msg/m1", "ciao bruno", "ack"},
+      {&anna, "set", "users/bruno/amici/anna", true, "ack"},
+      {&anna, "set", "users/bruno/richieste/anna", true, "ack"},
+      {&device, "set", "users/bruno/msg/m2", "ciao", "permission_denied"},
+      {&device, "set", "users/bruno/mnt", 1, "permission_denied"},
+      {&anonymous, "set", "users/bruno/msg/m3", "ciao", "permission_denied"},
+      {&anna, "set", "classifica/anna", 300, "ack"},
+      {&anna, "set", "classifica/bruno", 1, "permission_denied"},
+      {&anna, "set", "stanza/t1/stato", "attesa", "ack"},
+      {&anna, "set", "pub/t1", "aperta", "ack"},
+      {&device, "set", "stanza/t1/stato", "rubata", "permission_denied"},
+      {&device, "set", "pub/t2", "x", "permission_denied"},
+      {&anna, "set", "man", true, "permission_denied"},
+      {&anna, "set", "versione", 7, "permission_denied"},
+      {&anna, "set", "stagione", 2, "permission_denied"},
+      {&anna, "set", "altro/x", 1, "permission_denied"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + c.path);
+    Json before = stored("");
+    Json frame = {{"op", c.op}, {"path", c.path}};
+    if (std::string(c.op) == "update") frame["values"] = c.value;
+    else if (std::string(c.op) != "remove") frame["value"] = c.value;
+    std::string got = outcome(*c.who, frame);
+    EXPECT_EQ(got, c.expected);
+    if (got != "ack") {
+      EXPECT_EQ(stored(""), before) << "a refused write changed the tree";
+    }
+  }
+  EXPECT_EQ(stored("users/bruno/mnt"), 20);
+  EXPECT_EQ(stored("users/bruno/password"), "bruno-pw");
+  EXPECT_EQ(stored("users/bruno/msg/m1"), "ciao bruno");
+}
+
+TEST_F(AccountsTest, ReadsShowUsersButNeverPasswords) {
+  seedAnnaAndBruno();
+  seed("classifica/anna", 5);
+  seed("man", false);
+  Client anna = loggedIn("anna", "anna-pw");
+  Client device = connect();
+  Client anonymous = connect(false);
+  Client op = connect();
+  ASSERT_EQ(outcome(op, {{"op", "operator"}, {"credential", kOperatorKey}}), "ack");
+  for (Client* who : {&anna, &device, &op}) {
+    Json user = last(*who, {{"op", "get"}, {"path", "users/bruno"}});
+    ASSERT_EQ(user["op"], "ack");
+    EXPECT_EQ(user["value"], Json({{"mnt", 20}}));
+    EXPECT_EQ(outcome(*who, {{"op", "get"}, {"path", "users/anna/password"}}), "permission_denied");
+    EXPECT_EQ(outcome(*who, {{"op", "get"}, {"path", "classifica/anna"}}), "ack");
+    EXPECT_EQ(outcome(*who, {{"op", "get"}, {"path", "man"}}), "ack");
+    Json all = last(*who, {{"op", "listen"}, {"sub", 1}, {"path", "users"}});
+    ASSERT_EQ(all["op"], "ack");
+  }
+  Json everything = last(op, {{"op", "get"}, {"path", ""}});
+  ASSERT_EQ(everything["op"], "ack");
+  EXPECT_FALSE(everything["value"]["users"]["anna"].contains("password"));
+  EXPECT_EQ(everything["value"]["classifica"]["anna"], 5);
+  EXPECT_EQ(outcome(anna, {{"op", "get"}, {"path", ""}}), "permission_denied");
+  EXPECT_EQ(outcome(anonymous, {{"op", "get"}, {"path", "users/bruno"}}), "permission_denied");
+  EXPECT_EQ(outcome(device, {{"op", "get"}, {"path", "stanza"}}), "permission_denied");
+  EXPECT_EQ(outcome(anna, {{"op", "get"}, {"path", "stanza"}}), "ack");
+  // A password change reaches a watcher of the record as nothing at all.
+  Client watcher = connect();
+  ASSERT_EQ(outcome(watcher, {{"op", "listen"}, {"sub", 1}, {"path", "users/anna"}}), "ack");
+  ASSERT_EQ(outcome(anna, {{"op", "set"}, {"path", "users/anna/password"}, {"value", "altra"}}), "ack");
+  EXPECT_TRUE(watcher.sink->frames.empty()) << watcher.sink->frames.front();
+}
+
+TEST_F(AccountsTest, OperatorCredential) {
+  Client c = connect();
+  EXPECT_EQ(outcome(c, {{"op", "operator"}, {"credential", "sbagliata"}}), "auth_failed");
+  EXPECT_EQ(outcome(c, {{"op", "operator"}, {"credential", std::string(kOperatorKey) + "x"}}), "auth_failed");
+  EXPECT_EQ(outcome(c, {{"op", "operator"}, {"credential", ""}}), "auth_failed");
+  EXPECT_EQ(outcome(c, {{"op", "operator"}, {"credential", 5}}), "bad_request");
+  EXPECT_EQ(outcome(c, {{"op", "operator"}}), "bad_request");
+  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "man"}, {"value", true}}), "permission_denied");
+  Json ok = last(c, {{"op", "operator"}, {"credential", kOperatorKey}});
+  ASSERT_EQ(ok["op"], "ack");
+  EXPECT_EQ(ok["operator"], true);
+  for (const char* path : {"man", "versione", "stagione", "altro/x", "users/anna/mnt", "stanza/t1/x"}) {
+    EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", path}, {"value", 1}}), "ack") << path;
+  }
+  EXPECT_EQ(logged_.find(kOperatorKey), std::string::npos);
+  EXPECT_EQ(outcome(c, {{"op", "logout"}}), "ack");
+  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "man"}, {"value", 2}}), "permission_denied");
+  // Without a device the operator rights grant nothing.
+  Client anonymous = connect(false);
+  ASSERT_EQ(outcome(anonymous, {{"op", "operator"}, {"credential", kOperatorKey}}), "ack");
+  EXPECT_EQ(outcome(anonymous, {{"op", "set"}, {"path", "man"}, {"value", 3}}), "permission_denied");
+}
+
+TEST_F(AccountsTest, NoOperatorCredentialDisablesOperators) {
+  core_.setOperatorCredential("");
+  Client c = connect();
+  EXPECT_EQ(outcome(c, {{"op", "operator"}, {"credential", kOperatorKey}}), "operator_disabled");
+  EXPECT_EQ(outcome(c, {{"op", "operator"}, {"credential", ""}}), "operator_disabled");
+  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "man"}, {"value", true}}), "permission_denied");
+}
+
+TEST_F(AccountsTest, RegistrationByCreateBinds) {
+  Client c = connect();
+  const Json record = {{"password", hashOf("nuova-pw")}, {"mnt", 0}};
+  // A create below a record, or by a connection without a device, registers nobody.
+  EXPECT_EQ(outcome(c, {{"op", "create"}, {"path", "users/nuovo/mnt"}, {"value", 1}}), "permission_denied");
+  Client anonymous = connect(false);
+  EXPECT_EQ(outcome(anonymous, {{"op", "create"}, {"path", "users/nuovo"}, {"value", record}}), "permission_denied");
+  EXPECT_TRUE(stored("users/nuovo").is_null());
+
+  Json created = last(c, {{"op", "create"}, {"path", "users/nuovo"}, {"value", record}});
+  ASSERT_EQ(created["op"], "ack");
+  EXPECT_EQ(created["created"], true);
+  EXPECT_EQ(created["user"], "nuovo");
+  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "users/nuovo/mnt"}, {"value", 5}}), "ack");
+  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "stanza/t1/x"}, {"value", 1}}), "ack");
+  // The stored hash works for a later login.
+  Client later = connect();
+  EXPECT_EQ(login(later, "nuovo", "nuova-pw"), "ack");
+}
+
+TEST_F(AccountsTest, RacingRegistrationsOneWins) {
+  Client first = connect(), second = connect();
+  Json a = last(first, {{"op", "create"}, {"path", "users/gara"}, {"value", {{"password", "primo"}}}});
+  Json b = last(second, {{"op", "create"}, {"path", "users/gara"}, {"value", {{"password", "secondo"}}}});
+  EXPECT_EQ(a["created"], true);
+  EXPECT_EQ(b["op"], "ack");
+  EXPECT_EQ(b["created"], false);
+  EXPECT_FALSE(b.contains("user"));
+  EXPECT_EQ(stored("users/gara/password"), "primo");
+  EXPECT_EQ(outcome(second, {{"op", "set"}, {"path", "users/gara/password"}, {"value", "mio"}}), "permission_denied");
+  EXPECT_EQ(outcome(first, {{"op", "set"}, {"path", "users/gara/mnt"}, {"value", 1}}), "ack");
+  EXPECT_EQ(stored("users/gara/password"), "primo");
+}
+
+TEST_F(AccountsTest, OnDisconnectWritesKeepTheRightsOfTheirRegistration) {
+  seedAnnaAndBruno();
+  Client anna = loggedIn("anna", "anna-pw");
+  ASSERT_EQ(outcome(anna, {{"op", "onDisconnectSet"}, {"path", "users/anna/stato"}, {"value", "off"}}), "ack");
+  // Unbinding, or binding to someone else, after registering changes nothing for the registration.
+  ASSERT_EQ(outcome(anna, {{"op", "login"}, {"user", "bruno"}, {"password", "bruno-pw"}}), "ack");
+  ASSERT_EQ(outcome(anna, {{"op", "onDisconnectSet"}, {"path", "users/bruno/stato"}, {"value", "off"}}), "ack");
+  ASSERT_EQ(outcome(anna, {{"op", "logout"}}), "ack");
+  // Registering a write the connection may not make is refused up front.
+  EXPECT_EQ(outcome(anna, {{"op", "onDisconnectSet"}, {"path", "users/anna/mnt"}, {"value", 0}}), "permission_denied");
+  core_.close(anna.id);
+  EXPECT_EQ(stored("users/anna/stato"), "off");
+  EXPECT_EQ(stored("users/bruno/stato"), "off");
+  EXPECT_EQ(stored("users/anna/mnt"), 10);
+}
+
+TEST(PasswordCheckTest, OnlyHashesAreVerifiedAndEmptyNeverMatches) {
+  const std::string hash = hashOf("pw");
+  EXPECT_EQ(checkPassword(hash, "pw"), PasswordCheck::Match);
+  EXPECT_EQ(checkPassword(hash, hash), PasswordCheck::Mismatch);
+  EXPECT_EQ(checkPassword("pw", "pw"), PasswordCheck::Match);
+  EXPECT_EQ(checkPassword("pw", "PW"), PasswordCheck::Mismatch);
+  EXPECT_EQ(checkPassword("", ""), PasswordCheck::Unusable);
+  EXPECT_EQ(checkPassword("$argon2id$v=19$m=65536,t=99,p=1$c2FsdA$aGFzaA", "x"), PasswordCheck::Unusable);
+  EXPECT_EQ(checkPassword("$argon2" + std::string(200, 'x'), "x"), PasswordCheck::Unusable);
+  EXPECT_EQ(checkPassword(std::string("$argon2id$v=19$m=8,t=1,p=1$\0x", 28), "x"), PasswordCheck::Unusable);
+  EXPECT_EQ(checkPassword("$argon2id$v=19$m=99999999999999999999,t=1,p=1$c2FsdA$aGFzaA", "x"), PasswordCheck::Unusable);
+}
+
+}  // namespace
+}  // namespace tarvola::server
