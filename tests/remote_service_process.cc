@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,13 +55,26 @@ ProcessRemoteService::ProcessRemoteService(const std::string& binary) {
     failure_ = "no temporary folder or pipe";
     return;
   }
+  // The contract is about the database, not about accounts: any signed-in device may read and
+  // write (the service's default rules need a logged-in user for most of the tree).
+  const std::string rulesPath = dataDir_ + "/devices-rules.json";
+  {
+    std::FILE* rules = std::fopen(rulesPath.c_str(), "w");
+    if (rules) {
+      std::fputs(R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})", rules);
+      std::fclose(rules);
+    }
+  }
+  const std::string dataPath = dataDir_ + "/data";
+  std::error_code made;
+  std::filesystem::create_directories(dataPath, made);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
-    ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data", dataDir_.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data", dataPath.c_str(), "--rules",
+            rulesPath.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);
