@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -161,9 +162,13 @@ int main(int argc, char** argv) {
     pid_t pid = serverPid;
     if (!spawn.empty()) {
       dataDir = std::filesystem::temp_directory_path() / ("tarvola-load-" + std::to_string(::getpid()));
-      std::filesystem::create_directories(dataDir);
-      process = std::make_unique<ServerProcess>(
-          std::vector<std::string>{spawn, "--listen", "127.0.0.1:0", "--data", dataDir.string()});
+      std::filesystem::create_directories(dataDir / "data");
+      // The simulated players are signed-in devices, not logged-in users: the service they load
+      // lets every signed-in device read and write.
+      const auto rulesFile = dataDir / "devices-rules.json";
+      std::ofstream(rulesFile) << R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})";
+      process = std::make_unique<ServerProcess>(std::vector<std::string>{
+          spawn, "--listen", "127.0.0.1:0", "--data", (dataDir / "data").string(), "--rules", rulesFile.string()});
       if (process->port().empty()) {
         std::cerr << process->error() << "\n";
         return 1;
