@@ -124,8 +124,8 @@ TEST(DefaultDataFolder, FollowsXdgDataHome) {
   ::setenv("XDG_DATA_HOME", "/srv/data", 1);
   EXPECT_EQ(defaultDataFolder(), fs::path("/srv/data/tarvola"));
   ::unsetenv("XDG_DATA_HOME");
-  ::setenv("HOME", "/home/tester", 1);
-  EXPECT_EQ(defaultDataFolder(), fs::path("/home/tester/.local/share/tarvola"));
+  ::setenv("HOME", "/var/lib/tester", 1);
+  EXPECT_EQ(defaultDataFolder(), fs::path("/var/lib/tester/.local/share/tarvola"));
 }
 
 }  // namespace
