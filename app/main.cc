@@ -9,7 +9,10 @@
 //   --data DIR                               where the local store, the device credential
 //                                            (device.cred) and the embedded data live
 //   --verbose                                console lines on standard error
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -280,6 +283,17 @@ int headless(const Options& o) {
   return 0;
 }
 
+// The one process-wide value of the program: a signal handler can only reach a global.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void installStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { gStopSignal = 1; };
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
 int window(const Options& o) {
   const std::filesystem::path data = dataFolderOf(o);
   DeviceFacts device = o.device.value_or(DeviceFacts{});
@@ -311,7 +325,13 @@ int window(const Options& o) {
           realAccounts(db.webServer(), accountsHttp, account::PasswordHashCost::interactive()));
   ads.attach(&app.stage);
   app.start();
+  installStopSignals();
   while (backend.pumpEvents(app.stage)) {
+    if (gStopSignal) {
+      // Ctrl-C or a SIGTERM in the terminal closes the game as closing its window does.
+      app.stage.closing();
+      break;
+    }
     loop.runReady();
     backend.render(app.stage);
     loop.waitForWork(std::chrono::milliseconds(16));
