@@ -25,22 +25,8 @@ bool isPhone(const ScreenSize& screen, std::string_view osName) {
 }
 
 LayoutOffsets layoutOffsets(const ScreenSize& screen) {
-  LayoutOffsets out;
-  const double W = screen.width;
-  const double H = screen.height;
-  if (W <= 0 || H <= 0) return out;
-  out.molY = 1;
-  out.offSetY = 1.5 * W;
-  if (out.offSetY < H) {
-    out.molY = 640 / W;
-    out.offSetY = (H - 1.5 * W) * 640 / W;
-  } else {
-    out.molY = 960 / H;
-    out.offSetY = 0;
-  }
-  out.offSetY /= 2;
-  out.offSetiPhoneX = isIphoneX(screen) ? -40 : 0;
-  return out;
+  if (screen.width <= 0 || screen.height <= 0) return LayoutOffsets{};
+  return computeLayoutOffsets(screen, isIphoneX(screen));
 }
 
 double edgeShift(Edge edge, const LayoutOffsets& l) {

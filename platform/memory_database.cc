@@ -716,17 +716,12 @@ void MemoryConnection::create(std::string_view path, const Json& value, ResultHa
   if (c.connected) c.sendPending();
 }
 
-SubscriptionId MemoryConnection::subscribe(std::string_view path, ValueHandler handler) {
-  auto& c = *impl_;
-  std::optional<Path> p = clientPath(c, "subscribe", path);
-  if (!p || !handler) return {};
-  uint64_t id = c.nextSubId++;
-  Impl::Sub& sub = c.subs[id];
-  sub.path = *p;
-  sub.onValue = std::make_shared<const ValueHandler>(std::move(handler));
+// Indexes a new value subscription or query and delivers its first value (or, offline, the
+// cached one when the cache covers it).
+static SubscriptionId registerSubscription(MemoryConnection::Impl& c, uint64_t id, MemoryConnection::Impl::Sub& sub) {
   sub.globalId = c.state->nextGlobalId++;
   c.state->index.add(sub.globalId, sub.path);
-  c.state->owners[sub.globalId] = {impl_.get(), id};
+  c.state->owners[sub.globalId] = {&c, id};
   c.localIndex.add(id, sub.path);
   if (!c.connected) {
     if (c.cacheCovers(sub.path)) c.startSub(id, sub);
@@ -740,6 +735,17 @@ SubscriptionId MemoryConnection::subscribe(std::string_view path, ValueHandler h
   ev.initial.push_back(id);
   c.receive(std::move(ev));
   return SubscriptionId{id};
+}
+
+SubscriptionId MemoryConnection::subscribe(std::string_view path, ValueHandler handler) {
+  auto& c = *impl_;
+  std::optional<Path> p = clientPath(c, "subscribe", path);
+  if (!p || !handler) return {};
+  uint64_t id = c.nextSubId++;
+  Impl::Sub& sub = c.subs[id];
+  sub.path = *p;
+  sub.onValue = std::make_shared<const ValueHandler>(std::move(handler));
+  return registerSubscription(c, id, sub);
 }
 
 SubscriptionId MemoryConnection::subscribeChildAdded(std::string_view path, const ChildQuery& query,
@@ -762,22 +768,7 @@ SubscriptionId MemoryConnection::subscribeChildAdded(std::string_view path, cons
   sub.path = *p;
   sub.onChild = std::make_shared<const ChildHandler>(std::move(handler));
   sub.window = std::make_unique<db::ChildWindow>(*p, *orderBy, query.limit);
-  sub.globalId = c.state->nextGlobalId++;
-  c.state->index.add(sub.globalId, sub.path);
-  c.state->owners[sub.globalId] = {impl_.get(), id};
-  c.localIndex.add(id, sub.path);
-  if (!c.connected) {
-    if (c.cacheCovers(sub.path)) c.startSub(id, sub);
-    return SubscriptionId{id};
-  }
-  Event ev = c.snapshotEvent();
-  if (!c.admit(sub)) {
-    ev.refusals.push_back(std::string("database: ") + (sub.window ? "query" : "subscription") +
-                          " refused: permission_denied: read denied at " + db::joinPath(sub.path));
-  }
-  ev.initial.push_back(id);
-  c.receive(std::move(ev));
-  return SubscriptionId{id};
+  return registerSubscription(c, id, sub);
 }
 
 void MemoryConnection::unsubscribe(SubscriptionId id) {
