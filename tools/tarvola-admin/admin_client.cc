@@ -1,8 +1,5 @@
 #include "tools/tarvola-admin/admin_client.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -36,13 +33,41 @@ bool parseServerUrl(const std::string& url, ServerAddress* out, std::string* err
       return false;
     }
   }
+  if (out->port.size() > 5 || std::stoul(out->port) == 0 || std::stoul(out->port) > 65535) {
+    *error = "--server: the port must be 1 to 65535";
+    return false;
+  }
   return true;
 }
 
 struct AdminClient::Impl {
   asio::io_context io;
   beast::websocket::stream<tcp::socket> ws{io};
-  std::chrono::milliseconds timeout;
+  std::chrono::milliseconds timeout{};
+  bool broken = false;  // a step timed out or the connection failed: nothing more is sent
+
+  std::string noAnswer() const { return "no answer within " + std::to_string(timeout.count()) + " ms"; }
+
+  // Runs one asynchronous operation to its end, or to the timeout. Blocking socket calls cannot be
+  // bounded (socket timeouts only make Asio wait again), so every step runs this way. On timeout
+  // the socket is closed, which ends the operation, and the connection is given up.
+  template <class Start>
+  beast::error_code run(Start start) {
+    std::optional<beast::error_code> result;
+    start([&result](beast::error_code ec, auto&&...) { result = ec; });
+    io.restart();
+    io.run_for(timeout);
+    if (!result) {
+      beast::error_code ignored;
+      ws.next_layer().close(ignored);
+      io.restart();
+      io.run();  // the cancelled operation's handler
+      broken = true;
+      return asio::error::timed_out;
+    }
+    if (*result) broken = true;
+    return *result;
+  }
 };
 
 AdminClient::AdminClient(std::chrono::milliseconds timeout) : impl_(std::make_unique<Impl>()) {
@@ -50,36 +75,56 @@ AdminClient::AdminClient(std::chrono::milliseconds timeout) : impl_(std::make_un
 }
 
 AdminClient::~AdminClient() {
-  beast::error_code ignored;
-  if (impl_->ws.is_open()) impl_->ws.close(beast::websocket::close_code::normal, ignored);
+  if (impl_->broken || !impl_->ws.is_open()) return;
+  impl_->run([&](auto handler) { impl_->ws.async_close(beast::websocket::close_code::normal, handler); });
 }
 
 bool AdminClient::connect(const ServerAddress& address, std::string* error) {
+  const std::string where = address.host + ":" + address.port;
+  std::vector<tcp::endpoint> endpoints;
   try {
-    tcp::resolver resolver(impl_->io);
-    auto endpoints = resolver.resolve(address.host, address.port);
-    asio::connect(impl_->ws.next_layer(), endpoints);
-    // Blocking reads and writes give up after the timeout instead of waiting for ever.
-    timeval tv{};
-    tv.tv_sec = long(impl_->timeout.count() / 1000);
-    tv.tv_usec = long((impl_->timeout.count() % 1000) * 1000);
-    const int fd = impl_->ws.next_layer().native_handle();
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    impl_->ws.text(true);
-    impl_->ws.handshake(address.host + ":" + address.port, "/");
+    beast::error_code numeric;
+    const asio::ip::address ip = asio::ip::make_address(address.host, numeric);
+    if (!numeric) {
+      endpoints.emplace_back(ip, static_cast<unsigned short>(std::stoul(address.port)));
+    } else {
+      // A host name is looked up by the system's resolver, under the resolver's own time limits.
+      tcp::resolver resolver(impl_->io);
+      for (const auto& entry : resolver.resolve(address.host, address.port)) endpoints.push_back(entry.endpoint());
+    }
   } catch (const std::exception& e) {
-    *error = std::string("cannot connect: ") + e.what();
+    *error = "cannot resolve " + where + ": " + e.what();
     return false;
   }
+  auto failed = [&](const beast::error_code& ec) {
+    *error = "cannot connect to " + where + ": " + (ec == asio::error::timed_out ? impl_->noAnswer() : ec.message());
+    return false;
+  };
+  if (auto ec = impl_->run([&](auto handler) { asio::async_connect(impl_->ws.next_layer(), endpoints, handler); })) {
+    return failed(ec);
+  }
+  impl_->ws.text(true);
+  if (auto ec = impl_->run([&](auto handler) { impl_->ws.async_handshake(where, "/", handler); })) return failed(ec);
+
   ServiceError refused;
   auto hello = request({{"op", "hello"}, {"v", 1}, {"client", "tarvola-admin"}}, &refused);
   if (!hello) {
-    *error = "hello refused: " + refused.code + " " + refused.message;
+    *error = "hello refused: " + refused.code + " (" + refused.message + ")";
     return false;
   }
-  if (hello->contains("limits") && (*hello)["limits"].value("maxFrameBytes", 0) > 0) {
-    maxFrameBytes_ = size_t((*hello)["limits"]["maxFrameBytes"].get<int64_t>());
+  const nlohmann::json limits = hello->value("limits", nlohmann::json::object());
+  auto limit = [&](const char* name, size_t* out) {
+    if (limits.contains(name) && limits[name].is_number_integer() && limits[name].get<int64_t>() > 0) {
+      *out = size_t(limits[name].get<int64_t>());
+    }
+  };
+  limit("maxFrameBytes", &limits_.maxFrameBytes);
+  limit("maxDepth", &limits_.maxDepth);
+  limit("maxKeyBytes", &limits_.maxKeyBytes);
+  // The device credential in the ack is a secret too; it is dropped here, unused and unprinted.
+  if (!request({{"op", "signIn"}}, &refused)) {
+    *error = "device sign-in refused: " + refused.code + " (" + refused.message + ")";
+    return false;
   }
   return true;
 }
@@ -95,25 +140,31 @@ bool AdminClient::presentOperator(const std::string& credential, ServiceError* e
 }
 
 std::optional<nlohmann::json> AdminClient::request(nlohmann::json frame, ServiceError* error) {
+  if (impl_->broken) {
+    *error = {"connection", "the connection was given up"};
+    return std::nullopt;
+  }
   const int64_t id = nextId_++;
   frame["id"] = id;
-  try {
-    impl_->ws.write(asio::buffer(frame.dump()));
-    // Event frames (value, delta, children) may come first; a bounded number is skipped.
-    for (int skipped = 0; skipped < 100000; ++skipped) {
-      beast::flat_buffer buffer;
-      impl_->ws.read(buffer);
-      nlohmann::json reply = nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
-      if (!reply.is_object()) continue;
-      if (!reply.contains("id") || reply["id"] != id) continue;
-      if (reply.value("op", "") == "ack") return reply;
-      *error = {reply.value("code", "error"), reply.value("message", "")};
-      return std::nullopt;
-    }
-    *error = {"no_reply", "too many frames without the reply"};
-  } catch (const std::exception& e) {
-    *error = {"connection", e.what()};
+  auto lost = [&](const beast::error_code& ec) {
+    *error = ec == asio::error::timed_out ? ServiceError{"timeout", impl_->noAnswer()}
+                                          : ServiceError{"connection", ec.message()};
+    return std::nullopt;
+  };
+  const std::string text = frame.dump();
+  if (auto ec = impl_->run([&](auto handler) { impl_->ws.async_write(asio::buffer(text), handler); })) return lost(ec);
+  // Event frames (value, delta, children) may come first; a bounded number is skipped.
+  for (int skipped = 0; skipped < 100000; ++skipped) {
+    beast::flat_buffer buffer;
+    if (auto ec = impl_->run([&](auto handler) { impl_->ws.async_read(buffer, handler); })) return lost(ec);
+    nlohmann::json reply = nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+    if (!reply.is_object()) continue;
+    if (!reply.contains("id") || reply["id"] != id) continue;
+    if (reply.value("op", "") == "ack") return reply;
+    *error = {reply.value("code", "error"), reply.value("message", "")};
+    return std::nullopt;
   }
+  *error = {"no_reply", "too many frames without the reply"};
   return std::nullopt;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// A blocking client of the service's wire protocol for one operator command: connect, hello, the
-// operator credential, then requests answered one at a time. Every wait is bounded.
+// A blocking client of the service's wire protocol for one operator command: connect, hello, an
+// anonymous device sign-in, the operator credential, then requests answered one at a time. Every
+// step (connecting, the handshake, each request and the close) is bounded by the timeout.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,25 +24,33 @@ struct ServiceError {
   std::string message;
 };
 
+// The limits the service announced in its hello reply (the protocol's defaults when absent).
+struct ServiceLimits {
+  size_t maxFrameBytes = 1 << 20;
+  size_t maxDepth = 32;
+  size_t maxKeyBytes = 768;
+};
+
 class AdminClient {
  public:
   explicit AdminClient(std::chrono::milliseconds timeout);
   ~AdminClient();
 
-  // Connects and sends hello. false with *error on failure.
+  // Connects, sends hello and signs in as a new anonymous device (the service's rules grant
+  // operators only on a signed-in device). false with *error on failure.
   bool connect(const ServerAddress& address, std::string* error);
   // Presents the operator credential (never logged). false with *error when refused.
   bool presentOperator(const std::string& credential, ServiceError* error);
   // Sends one request (its id is set here) and waits for its reply, skipping event frames.
   // Returns the ack, or nothing with *error filled.
   std::optional<nlohmann::json> request(nlohmann::json frame, ServiceError* error);
-  size_t maxFrameBytes() const { return maxFrameBytes_; }
+  const ServiceLimits& limits() const { return limits_; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int64_t nextId_ = 1;
-  size_t maxFrameBytes_ = 1 << 20;
+  ServiceLimits limits_;
 };
 
 }  // namespace tarvola::admin

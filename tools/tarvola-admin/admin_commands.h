@@ -1,6 +1,7 @@
 #pragma once
 // The pure parts of tarvola-admin: the operator credential's sources, the checks of the operator
-// nodes' values, and the plan of requests that imports a whole tree within the frame limit.
+// nodes' values and of a tree to import, and the plan of requests that imports a whole tree
+// within the frame limit.
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,14 +16,25 @@ namespace tarvola::admin {
 std::optional<std::string> loadOperatorKey(const std::string& file, const char* envValue, std::string* error);
 
 // Refuses values that the app cannot read at the operator nodes: man/v must be "s", "t" or "n";
-// versione/v an integer. Other paths pass.
+// versione/v an integer. A write above one of them (at "man", or the root) is judged by the part
+// of its value that lands there; a write below one would turn it into an object and is refused.
+// Other paths pass.
 bool checkOperatorValue(const std::string& path, const nlohmann::json& value, std::string* error);
 
-// The requests (frames without id) that make the service's tree equal to tree: a remove of every
-// top-level key of currentKeys that tree lacks, then updates at the root that replace each
-// top-level key, several per update while the frame stays within maxFrameBytes. A node too big
-// for one frame is removed and rebuilt from its children the same way (that part is not atomic).
-std::vector<nlohmann::json> planImport(const std::vector<std::string>& currentKeys, const nlohmann::json& tree,
-                                       size_t maxFrameBytes);
+// Refuses a tree to import that the service would refuse a part of: a key that is empty, longer
+// than maxKeyBytes, or holds '.', '#', '$', '[', ']', '/' or a control character; nesting deeper
+// than maxDepth keys; the operator nodes as checkOperatorValue. Checked before anything is written,
+// so that an import that takes many frames cannot stop half-way on such input.
+bool checkImportTree(const nlohmann::json& tree, size_t maxDepth, size_t maxKeyBytes, std::string* error);
+
+// The requests (frames without id) that make the service's tree equal to tree: updates at the
+// root that replace each top-level key and remove (null) each key of currentKeys that tree lacks,
+// several per update while the frame stays within maxFrameBytes, so that a tree that fits one
+// frame is imported in one atomic update. A node too big for one frame is removed and rebuilt
+// from its children the same way (that part is not atomic). Nothing, with *error naming the
+// path, when a single value cannot fit in any frame.
+std::optional<std::vector<nlohmann::json>> planImport(const std::vector<std::string>& currentKeys,
+                                                      const nlohmann::json& tree, size_t maxFrameBytes,
+                                                      std::string* error);
 
 }  // namespace tarvola::admin

@@ -6,7 +6,8 @@
 //   tarvola-admin ... import FILE         makes the tree equal to FILE's
 //
 // The operator credential comes from the file or the environment variable TARVOLA_OPERATOR_KEY;
-// it is never printed. Exit status: 0 done, 1 the service refused or failed, 2 bad usage.
+// it is never printed. Exit status: 0 done, 1 the service refused or failed (or could not be
+// reached within --timeout-ms), 2 bad usage or input refused before anything was written.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,12 @@ constexpr const char* kUsage =
 
 int usage(const std::string& why) {
   std::cerr << "tarvola-admin: " << why << "\n" << kUsage;
+  return 2;
+}
+
+// Input that the command line carried well but that cannot be written: no usage text.
+int badInput(const std::string& why) {
+  std::cerr << "tarvola-admin: " << why << "\n";
   return 2;
 }
 
@@ -103,15 +110,16 @@ int main(int argc, char** argv) {
   json setValue, importTree;
   if (command == "set") {
     setValue = json::parse(words[2], nullptr, false);
-    if (setValue.is_discarded()) return usage("set: the value is not JSON (a string needs quotes: '\"t\"')");
-    if (!checkOperatorValue(words[1], setValue, &error)) return usage(error);
+    if (setValue.is_discarded()) return badInput("set: the value is not JSON (a string needs quotes: '\"t\"')");
+    if (!checkOperatorValue(words[1], setValue, &error)) return badInput(error);
   } else if (command == "import") {
     std::ifstream in(words[1], std::ios::binary);
-    if (!in) return usage("cannot read " + words[1]);
+    if (!in) return badInput("cannot read " + words[1]);
     importTree = json::parse(in, nullptr, false);
     if (importTree.is_discarded() || !(importTree.is_object() || importTree.is_null())) {
-      return usage(words[1] + " does not hold a JSON object");
+      return badInput(words[1] + " does not hold a JSON object");
     }
+    if (!checkOperatorValue("", importTree, &error)) return badInput(words[1] + ": " + error);
   }
   const std::optional<std::string> key = loadOperatorKey(keyFile, std::getenv("TARVOLA_OPERATOR_KEY"), &error);
   if (!key) return usage(error);
@@ -152,7 +160,12 @@ int main(int argc, char** argv) {
     std::cout << "exported rev " << ack->value("rev", json()).dump() << " to " << words[1] << "\n";
     return 0;
   }
-  // import: remove what the file lacks, then write the file's tree key by key.
+  // import: the whole file is checked against the service's limits before anything is written,
+  // then the keys the file lacks are removed and the file's tree written, key by key.
+  const ServiceLimits& limits = client.limits();
+  if (!checkImportTree(importTree, limits.maxDepth, limits.maxKeyBytes, &error)) {
+    return badInput(words[1] + ": " + error);
+  }
   auto current = client.request({{"op", "get"}, {"path", ""}}, &e);
   if (!current) return refused("get", e);
   std::vector<std::string> currentKeys;
@@ -160,7 +173,9 @@ int main(int argc, char** argv) {
   if (tree.is_object()) {
     for (const auto& item : tree.items()) currentKeys.push_back(item.key());
   }
-  const std::vector<json> plan = planImport(currentKeys, importTree, client.maxFrameBytes());
+  const std::optional<std::vector<json>> planned = planImport(currentKeys, importTree, limits.maxFrameBytes, &error);
+  if (!planned) return badInput(words[1] + ": " + error);
+  const std::vector<json>& plan = *planned;
   for (size_t i = 0; i < plan.size(); ++i) {
     if (!client.request(plan[i], &e)) {
       std::cerr << "tarvola-admin: import stopped at request " << (i + 1) << " of " << plan.size()
@@ -168,6 +183,6 @@ int main(int argc, char** argv) {
       return refused("import", e);
     }
   }
-  std::cout << "imported " << words[1] << " in " << plan.size() << " requests\n";
+  std::cout << "imported " << words[1] << " in " << plan.size() << (plan.size() == 1 ? " request\n" : " requests\n");
   return 0;
 }
