@@ -1,5 +1,6 @@
-// Accounts in tarvola-db: login, logout, operator, registration by create, and the default rules
-// that build per-user rights on them.
+// Accounts in tarvola-db: login, logout, operator, registration by create, the devices' user
+// bindings that carry a login over to later connections, and the default rules that build per-user
+// rights on them.
 #include <sodium.h>
 
 #include <fstream>
@@ -77,6 +78,22 @@ class AccountsTest : public ::testing::Test {
   }
   std::string login(Client& c, const std::string& user, const std::string& password) {
     return outcome(c, {{"op", "login"}, {"user", user}, {"password", password}});
+  }
+  // A connection that signs in with a new device; *credential receives the device's credential.
+  Client newDevice(std::string* credential) {
+    Client c = connect(false);
+    Json issued = last(c, {{"op", "signIn"}});
+    EXPECT_EQ(issued["created"], true);
+    EXPECT_FALSE(issued.contains("user")) << "an unbound connection gave its new device a user";
+    *credential = issued.value("credential", "");
+    return c;
+  }
+  // A later connection of the device: it presents the credential; *ack receives the signIn reply.
+  Client sameDevice(const std::string& credential, Json* ack) {
+    Client c = connect(false);
+    *ack = last(c, {{"op", "signIn"}, {"credential", credential}});
+    EXPECT_EQ((*ack)["op"], "ack") << *ack;
+    return c;
   }
   Client loggedIn(const std::string& user, const std::string& password) {
     Client c = connect();
@@ -365,6 +382,109 @@ TEST_F(AccountsTest, OnDisconnectWritesKeepTheRightsOfTheirRegistration) {
   EXPECT_EQ(stored("users/anna/stato"), "off");
   EXPECT_EQ(stored("users/bruno/stato"), "off");
   EXPECT_EQ(stored("users/anna/mnt"), 10);
+}
+
+TEST_F(AccountsTest, ALaterConnectionOfTheDeviceIsTheUserItLastSignedInAs) {
+  seedAnnaAndBruno();
+  using Step = std::pair<Json, const char*>;  // a request on the first connection, and its outcome
+  const Json annaLogin = {{"op", "login"}, {"user", "anna"}, {"password", "anna-pw"}};
+  const Json brunoLogin = {{"op", "login"}, {"user", "bruno"}, {"password", "bruno-pw"}};
+  const Json brunoGuess = {{"op", "login"}, {"user", "bruno"}, {"password", "indovino"}};
+  const Json logout = {{"op", "logout"}};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* bound;  // the user of the later connection; "" for none
+  } cases[] = {
+      {"login", {{annaLogin, "ack"}}, "anna"},
+      {"login, then logout", {{annaLogin, "ack"}, {logout, "ack"}}, ""},
+      {"login, logout, login again", {{annaLogin, "ack"}, {logout, "ack"}, {brunoLogin, "ack"}}, "bruno"},
+      {"login as one user, then another", {{annaLogin, "ack"}, {brunoLogin, "ack"}}, "bruno"},
+      {"wrong login after a login", {{annaLogin, "ack"}, {brunoGuess, "wrong_password"}}, "anna"},
+      {"wrong login only", {{brunoGuess, "wrong_password"}}, ""},
+      {"login of nobody after a login",
+       {{annaLogin, "ack"}, {{{"op", "login"}, {"user", "nessuno"}, {"password", "x"}}, "user_not_found"}},
+       "anna"},
+      {"registration", {{{{"op", "create"}, {"path", "users/nuovo"}, {"value", {{"password", "nuovo-pw"}}}}, "ack"}},
+       "nuovo"},
+      // A taken name answers created:false and registers nobody.
+      {"registration of a taken name after a login",
+       {{annaLogin, "ack"}, {{{"op", "create"}, {"path", "users/bruno"}, {"value", {{"password", "mio"}}}}, "ack"}},
+       "anna"},
+      {"operator", {{{{"op", "operator"}, {"credential", kOperatorKey}}, "ack"}}, ""},
+  };
+  int mark = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string credential;
+    Client first = newDevice(&credential);
+    for (const auto& [frame, expected] : c.steps) ASSERT_EQ(outcome(first, frame), expected) << frame;
+    Json ack;
+    Client later = sameDevice(credential, &ack);
+    const std::string bound = c.bound;
+    ++mark;  // each probe write changes the value, so the rules always judge it
+    if (bound.empty()) {
+      EXPECT_FALSE(ack.contains("user")) << ack;
+      EXPECT_EQ(outcome(later, {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", mark}}), "permission_denied");
+      EXPECT_EQ(outcome(later, {{"op", "set"}, {"path", "stanza/t1/x"}, {"value", mark}}), "permission_denied");
+    } else {
+      EXPECT_EQ(ack["user"], bound) << ack;
+      const std::string other = bound == "anna" ? "bruno" : "anna";
+      EXPECT_EQ(outcome(later, {{"op", "set"}, {"path", "users/" + bound + "/mnt"}, {"value", mark}}), "ack");
+      EXPECT_EQ(outcome(later, {{"op", "set"}, {"path", "users/" + other + "/mnt"}, {"value", mark}}),
+                "permission_denied");
+    }
+    // Operator rights stay with the connection that earned them.
+    EXPECT_EQ(outcome(later, {{"op", "set"}, {"path", "man"}, {"value", mark}}), "permission_denied");
+  }
+}
+
+TEST_F(AccountsTest, SignInWithANewDeviceKeepsTheUserAndAKnownDeviceBringsItsOwn) {
+  seedAnnaAndBruno();
+  std::string unbound;
+  Client spare = newDevice(&unbound);  // a device nobody logged in on
+  // Logged in before signing in: the device created now is bound to the connection's user.
+  Client c = connect(false);
+  ASSERT_EQ(login(c, "anna", "anna-pw"), "ack");
+  Json issued = last(c, {{"op", "signIn"}});
+  ASSERT_EQ(issued["op"], "ack");
+  EXPECT_EQ(issued["created"], true);
+  EXPECT_EQ(issued["user"], "anna");
+  Json ack;
+  Client later = sameDevice(issued["credential"], &ack);
+  EXPECT_EQ(ack["user"], "anna");
+  // Presenting an unbound device's credential leaves the connection with no user, and binds nothing.
+  Json switched = last(c, {{"op", "signIn"}, {"credential", unbound}});
+  ASSERT_EQ(switched["op"], "ack");
+  EXPECT_FALSE(switched.contains("user")) << switched;
+  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 11}}), "permission_denied");
+  sameDevice(unbound, &ack);
+  EXPECT_FALSE(ack.contains("user")) << ack;
+  // A refused signIn leaves the connection as it was.
+  EXPECT_EQ(outcome(later, {{"op", "signIn"}, {"credential", "d:nope"}}), "auth_failed");
+  EXPECT_EQ(outcome(later, {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 12}}), "ack");
+}
+
+TEST_F(AccountsTest, ARegistrationOfAFreedNameUnbindsTheDevicesOfTheOldAccount) {
+  std::string firstOld, secondOld, fresh;
+  Client owner = newDevice(&firstOld);
+  ASSERT_EQ(outcome(owner, {{"op", "create"}, {"path", "users/libero"}, {"value", {{"password", "vecchia"}}}}), "ack");
+  Client ownerElsewhere = newDevice(&secondOld);
+  ASSERT_EQ(login(ownerElsewhere, "libero", "vecchia"), "ack");
+  ASSERT_EQ(outcome(owner, {{"op", "remove"}, {"path", "users/libero"}}), "ack");  // the owner deletes the account
+  Client newcomer = newDevice(&fresh);
+  ASSERT_EQ(outcome(newcomer, {{"op", "create"}, {"path", "users/libero"}, {"value", {{"password", "nuova"}}}}), "ack");
+  for (const std::string* credential : {&firstOld, &secondOld}) {
+    Json ack;
+    Client old = sameDevice(*credential, &ack);
+    EXPECT_FALSE(ack.contains("user")) << ack;
+    EXPECT_EQ(outcome(old, {{"op", "set"}, {"path", "users/libero/password"}, {"value", "presa"}}),
+              "permission_denied");
+  }
+  Json ack;
+  sameDevice(fresh, &ack);
+  EXPECT_EQ(ack["user"], "libero");
+  EXPECT_EQ(stored("users/libero/password"), "nuova");
 }
 
 TEST(PasswordCheckTest, OnlyHashesAreVerifiedAndEmptyNeverMatches) {

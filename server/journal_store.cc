@@ -99,6 +99,19 @@ std::string readFile(const fs::path& path) {
   return out.str();
 }
 
+// Reads the snapshot's map of strings under key into *out. An absent key is an empty map (a
+// snapshot from before the key existed); anything but an object of strings is not.
+bool readStringMap(const json& snap, const char* key, std::map<std::string, std::string>* out) {
+  auto it = snap.find(key);
+  if (it == snap.end() || it->is_null()) return true;
+  if (!it->is_object()) return false;
+  for (const auto& [name, value] : it->items()) {
+    if (!value.is_string()) return false;
+    (*out)[name] = value.get<std::string>();
+  }
+  return true;
+}
+
 json batchToJson(uint64_t revision, const db::WriteBatch& batch) {
   json writes = json::array();
   for (const auto& write : batch) writes.push_back({db::joinPath(write.path), db::nodeToJson(write.node)});
@@ -134,7 +147,12 @@ std::unique_ptr<JournalStore> JournalStore::open(const std::string& dir, Poster 
     }
     store->revision_ = snap.value("rev", uint64_t{0});
     journalStart = snap.value("journal", int64_t{0});
-    for (auto& [device, hash] : snap["devices"].items()) store->devices_[device] = hash.get<std::string>();
+    std::map<std::string, std::string> bindings;
+    if (!readStringMap(snap, "devices", &store->devices_) || !readStringMap(snap, "deviceUsers", &bindings)) {
+      return *error = "the snapshot " + snapshotPath.string() + ": its devices or device bindings are not maps of text",
+             nullptr;
+    }
+    for (const auto& [device, user] : bindings) store->bindings_.set(device, user);
   }
 
   auto files = journalFiles(dir);
@@ -165,7 +183,17 @@ std::unique_ptr<JournalStore> JournalStore::open(const std::string& dir, Poster 
         return *error = path.string() + ": a record is not valid JSON", nullptr;
       }
       if (record.contains("d")) {
-        store->devices_[record["d"].get<std::string>()] = record.value("h", "");
+        // A device record: {"d", "h"} registers a device, {"d", "u"} sets its binding ("" unbinds).
+        auto device = record.find("d"), hash = record.find("h"), user = record.find("u");
+        bool bindingRecord = user != record.end();
+        if (!device->is_string() || (bindingRecord ? !user->is_string() : hash == record.end() || !hash->is_string())) {
+          return *error = path.string() + ": a device record is malformed", nullptr;
+        }
+        if (bindingRecord) {
+          store->bindings_.set(device->get<std::string>(), user->get<std::string>());
+        } else {
+          store->devices_[device->get<std::string>()] = hash->get<std::string>();
+        }
         continue;
       }
       uint64_t revision = record.value("r", uint64_t{0});
@@ -214,6 +242,11 @@ db::UpdateResult JournalStore::apply(const db::WriteBatch& batch) {
 void JournalStore::addDevice(const std::string& device, const std::string& secretHash) {
   devices_[device] = secretHash;
   append(json{{"d", device}, {"h", secretHash}}.dump());
+}
+
+void JournalStore::bindDeviceUser(const std::string& device, const std::string& user) {
+  if (!bindings_.set(device, user)) return;  // unchanged: nothing to make durable
+  append(json{{"d", device}, {"u", user}}.dump());
 }
 
 std::optional<std::string> JournalStore::deviceSecretHash(const std::string& device) const {
@@ -289,10 +322,10 @@ bool JournalStore::snapshot() {
   }
   wake_.notify_one();
   sinceSnapshot_ = 0;
-  snapshotter_ = std::thread([dir = dir_, root = root_, revision = revision_, devices = devices_, next,
-                              running = snapshotRunning_, log = log_] {
+  snapshotter_ = std::thread([dir = dir_, root = root_, revision = revision_, devices = devices_,
+                              bindings = bindings_.all(), next, running = snapshotRunning_, log = log_] {
     json snap = {{"format", 1}, {"rev", revision}, {"journal", next}, {"devices", devices},
-                 {"tree", db::nodeToJson(root)}};
+                 {"deviceUsers", bindings}, {"tree", db::nodeToJson(root)}};
     std::string error;
     if (!writeFileDurably(dir, kSnapshotName, snap.dump(), &error)) {
       // The journal still holds everything; only the bound on its length is lost. Reported, not fatal.

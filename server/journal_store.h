@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "server/device_bindings.h"
 #include "server/store.h"
 
 namespace tarvola::server {
@@ -46,6 +47,9 @@ class JournalStore final : public Store {
   db::UpdateResult apply(const db::WriteBatch& batch) override;
   void addDevice(const std::string& device, const std::string& secretHash) override;
   std::optional<std::string> deviceSecretHash(const std::string& device) const override;
+  void bindDeviceUser(const std::string& device, const std::string& user) override;
+  std::string deviceUser(const std::string& device) const override { return bindings_.userOf(device); }
+  std::vector<std::string> devicesBoundTo(const std::string& user) const override { return bindings_.devicesOf(user); }
   uint64_t queuedTicket() const override { return queued_; }
   uint64_t durableTicket() const override { return durable_; }
   void setDurableHandler(std::function<void()> handler) override { durableHandler_ = std::move(handler); }
@@ -78,6 +82,7 @@ class JournalStore final : public Store {
   db::NodePtr root_;
   uint64_t revision_ = 0;
   std::map<std::string, std::string> devices_;
+  DeviceBindings bindings_;
   uint64_t queued_ = 0;
   uint64_t durable_ = 0;
   uint64_t sinceSnapshot_ = 0;

@@ -5,6 +5,8 @@
 
 #include "server/journal_format.h"
 #include "server/journal_store.h"
+#include "server/service_core.h"
+#include "server/settings.h"
 #include "server/testing/server_process.h"
 
 namespace tarvola::server {
@@ -140,6 +142,172 @@ TEST(JournalStoreTest, TornLastRecordIsDroppedAndDamageRefused) {
   std::string error;
   EXPECT_FALSE(openStore(dir.path(), nullptr, &error));
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+Json readJson(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Json::parse(in);
+}
+
+TEST(JournalStoreTest, DeviceBindingsSurviveRestartsAndSnapshots) {
+  testing::TempDir dir;
+  {
+    auto store = openStore(dir.path());
+    ASSERT_TRUE(store);
+    store->addDevice("d1", "hash1");
+    store->addDevice("d2", "hash2");
+    store->bindDeviceUser("d1", "anna");
+    store->bindDeviceUser("d2", "bruno");
+    // Only changes are journalled: a binding the device already has, or an unbind of an unbound device, queue nothing.
+    const uint64_t queued = store->queuedTicket();
+    store->bindDeviceUser("d1", "anna");
+    store->bindDeviceUser("d3", "");
+    EXPECT_EQ(store->queuedTicket(), queued);
+    store->flush();
+    ASSERT_TRUE(store->snapshot());
+    store->bindDeviceUser("d1", "carla");  // after the snapshot: only in the new journal file
+    store->bindDeviceUser("d2", "");
+    store->flush();
+  }
+  EXPECT_EQ(readJson(dir.path() + "/snapshot.json")["deviceUsers"], Json({{"d1", "anna"}, {"d2", "bruno"}}));
+  for (const char* pass : {"snapshot and the journal after it", "a snapshot alone"}) {
+    SCOPED_TRACE(pass);
+    auto store = openStore(dir.path());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->deviceUser("d1"), "carla");
+    EXPECT_EQ(store->deviceUser("d2"), "");
+    EXPECT_EQ(store->devicesBoundTo("carla"), std::vector<std::string>{"d1"});
+    // A binding record is not mistaken for a device's credential.
+    EXPECT_EQ(store->deviceSecretHash("d1"), "hash1");
+    EXPECT_EQ(store->deviceSecretHash("d2"), "hash2");
+    ASSERT_TRUE(store->snapshot());  // the next pass starts from this snapshot with an empty journal
+  }
+}
+
+TEST(JournalStoreTest, DataWrittenBeforeDeviceBindingsLoads) {
+  testing::TempDir dir;
+  writeFile(dir.path() + "/snapshot.json",
+            R"({"format":1,"rev":1,"journal":0,"devices":{"d1":"hash1"},"tree":{"a":1}})");
+  writeFile(dir.path() + "/journal.0000000000000000.log",
+            encodeRecord(R"({"d":"d2","h":"hash2"})") + encodeRecord(R"({"r":2,"w":[["b",2]]})"));
+  {
+    auto store = openStore(dir.path());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(db::nodeToJson(store->root()), Json({{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(store->deviceSecretHash("d1"), "hash1");
+    EXPECT_EQ(store->deviceSecretHash("d2"), "hash2");
+    EXPECT_EQ(store->deviceUser("d1"), "");
+    EXPECT_EQ(store->deviceUser("d2"), "");
+    store->bindDeviceUser("d2", "anna");
+    store->flush();
+  }
+  auto store = openStore(dir.path());
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->deviceUser("d2"), "anna");
+}
+
+TEST(JournalStoreTest, MalformedDeviceDataIsRefusedWithAReason) {
+  const std::string goodSnapshot = R"({"format":1,"rev":0,"journal":0,"devices":{},"tree":null})";
+  struct Case {
+    const char* what;
+    std::string snapshot;  // empty: none
+    std::string record;    // empty: no journal
+  } cases[] = {
+      {"binding record with a user that is not text", "", R"({"d":"d1","u":5})"},
+      {"device record with a device that is not text", "", R"({"d":7,"h":"x"})"},
+      {"device record without a hash", "", R"({"d":"d1"})"},
+      {"snapshot bindings not an object", R"({"format":1,"rev":0,"journal":0,"deviceUsers":["d1"],"tree":null})", ""},
+      {"snapshot binding not text", R"({"format":1,"rev":0,"journal":0,"deviceUsers":{"d1":1},"tree":null})", ""},
+      {"snapshot devices not text", R"({"format":1,"rev":0,"journal":0,"devices":{"d1":1},"tree":null})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    writeFile(dir.path() + "/snapshot.json", c.snapshot.empty() ? goodSnapshot : c.snapshot);
+    if (!c.record.empty()) writeFile(dir.path() + "/journal.0000000000000000.log", encodeRecord(c.record));
+    std::string error;
+    EXPECT_FALSE(openStore(dir.path(), nullptr, &error));
+    EXPECT_NE(error.find("device"), std::string::npos) << error;
+  }
+}
+
+struct RecordingSink : SessionSink {
+  std::vector<Json> frames;
+  void send(std::string frame) override { frames.push_back(Json::parse(frame)); }
+  void close(uint16_t, std::string) override {}
+};
+
+// The service over a journal, with one connection that has said hello.
+struct JournalService {
+  JournalStore& store;
+  ServiceCore core;
+  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  ServiceCore::SessionId id;
+  uint64_t nextId = 1;
+
+  JournalService(JournalStore& s, const db::Rules& rules)
+      : store(s), core(s, rules, CoreLimits{}, [] { return int64_t{0}; }, [](const std::string&) {}) {
+    id = core.open(sink, "t");
+    request({{"op", "hello"}, {"v", 1}});
+  }
+  // Frames the request produced before anything more is on disk.
+  std::vector<Json> send(Json frame) {
+    frame["id"] = nextId++;
+    sink->frames.clear();
+    core.receive(id, frame.dump());
+    return sink->frames;
+  }
+  // The reply, once the journal is flushed (which releases what waits for the disk).
+  Json request(Json frame) {
+    send(std::move(frame));
+    store.flush();
+    return sink->frames.empty() ? Json() : sink->frames.back();
+  }
+};
+
+// A login made before a restart of the service holds for the device afterwards.
+TEST(JournalStoreTest, ALoginHoldsForTheDeviceAcrossARestart) {
+  std::string error;
+  auto rules = db::Rules::parseText(kDefaultRules, &error);
+  ASSERT_TRUE(rules) << error;
+  const Json setOwn = {{"op", "set"}, {"path", "users/bruno/mnt"}, {"value", 1}};
+  const Json setOther = {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 1}};
+  for (bool snapshotBeforeRestart : {false, true}) {
+    SCOPED_TRACE(snapshotBeforeRestart ? "with a snapshot" : "journal only");
+    testing::TempDir dir;
+    std::string credential;
+    {
+      auto store = openStore(dir.path());
+      ASSERT_TRUE(store);
+      JournalService service(*store, *rules);
+      credential = service.request({{"op", "signIn"}}).value("credential", "");
+      for (const char* name : {"bruno", "anna"}) {
+        Json created = service.request(
+            {{"op", "create"}, {"path", std::string("users/") + name}, {"value", {{"password", name}}}});
+        ASSERT_EQ(created["user"], name) << created;
+      }
+      // The login's ack waits until its binding is on disk.
+      EXPECT_EQ(service.send({{"op", "login"}, {"user", "bruno"}, {"password", "bruno"}}), std::vector<Json>{});
+      store->flush();
+      ASSERT_EQ(service.sink->frames.size(), 1u);
+      EXPECT_EQ(service.sink->frames[0]["user"], "bruno");
+      if (snapshotBeforeRestart) {
+        ASSERT_TRUE(store->snapshot());
+      }
+    }
+    auto store = openStore(dir.path());
+    ASSERT_TRUE(store);
+    JournalService service(*store, *rules);
+    Json ack = service.request({{"op", "signIn"}, {"credential", credential}});
+    EXPECT_EQ(ack["user"], "bruno") << ack;
+    EXPECT_EQ(service.request(setOwn)["op"], "ack");
+    EXPECT_EQ(service.request(setOther)["code"], "permission_denied");
+  }
 }
 
 }  // namespace

@@ -227,10 +227,14 @@ void ServiceCore::hello(Session& session, const Json& frame, const Json& id) {
 void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
   auto field = frame.find("credential");
   if (field == frame.end() || field->is_null()) {
+    // A new device takes over the connection's user, so the client keeps it with the new credential.
     IssuedCredential issued = issueDeviceCredential();
     store_.addDevice(issued.device, issued.secretHash);
     session.who.device = issued.device;
-    return reply(session, id, {{"device", issued.device}, {"credential", issued.credential}, {"created", true}});
+    if (!session.who.user.empty()) store_.bindDeviceUser(issued.device, session.who.user);
+    Json fields = {{"device", issued.device}, {"credential", issued.credential}, {"created", true}};
+    if (!session.who.user.empty()) fields["user"] = session.who.user;
+    return reply(session, id, std::move(fields));
   }
   if (!field->is_string()) return fail(session, id, "bad_request", "\"credential\" must be a string");
   std::string device, secret;
@@ -241,8 +245,18 @@ void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
   if (!stored || !sameHash(*stored, hashSecret(secret))) {
     return fail(session, id, "auth_failed", "unknown credential");
   }
+  // A known device brings its binding: the client signs in again after a restart or a
+  // reconnection with the credential alone, and is the user it last logged in as (or nobody).
   session.who.device = device;
-  reply(session, id, {{"device", device}, {"created", false}});
+  session.who.user = store_.deviceUser(device);
+  Json fields = {{"device", device}, {"created", false}};
+  if (!session.who.user.empty()) fields["user"] = session.who.user;
+  reply(session, id, std::move(fields));
+}
+
+void ServiceCore::bindUser(Session& session, const std::string& user) {
+  session.who.user = user;
+  if (!session.who.device.empty()) store_.bindDeviceUser(session.who.device, user);
 }
 
 // Passwords and credentials in these frames are never logged, stored or echoed.
@@ -266,7 +280,7 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
   if (!text.is_string()) return refuse("auth_failed", "the stored password cannot be checked");
   switch (checkPassword(text.get_ref<const std::string&>(), *password)) {
     case PasswordCheck::Match:
-      session.who.user = *user;
+      bindUser(session, *user);
       return reply(session, id, {{"user", *user}});
     case PasswordCheck::Mismatch:
       return refuse("wrong_password", "wrong password");
@@ -276,8 +290,8 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
 }
 
 void ServiceCore::logout(Session& session, const Json&, const Json& id) {
-  session.who.user.clear();
-  session.who.isOperator = false;
+  bindUser(session, "");
+  session.who.isOperator = false;  // operator rights are never kept beyond the connection
   reply(session, id, {});
 }
 
@@ -373,7 +387,12 @@ void ServiceCore::write(Session& session, const std::string& op, const Json& fra
   Json fields = {{"rev", store_.revision()}};
   if (op == "create") fields["created"] = true;
   if (registers) {
-    session.who.user = who.user;
+    // The name was free, so any device still bound to it belonged to an account that is gone: it
+    // must not come back as the new owner.
+    for (const std::string& device : store_.devicesBoundTo(who.user)) {
+      if (device != session.who.device) store_.bindDeviceUser(device, "");
+    }
+    bindUser(session, who.user);
     fields["user"] = who.user;
   }
   reply(session, id, std::move(fields));

@@ -8,7 +8,9 @@
 // durable handler runs there too. So the tree, the subscription index and the query windows need
 // no locks, and one connection's requests are applied strictly in order.
 //
-// Durability: no frame that shows a write leaves before the store reports that write durable.
+// Durability: no frame that shows a write leaves before the store reports that write durable (a new
+// device and a device's user binding count as writes: the ack of signIn, login, logout or a
+// registration waits for them too).
 // Frames are queued in one outbox in production order, each tagged with the store's queued ticket
 // at that moment; the durable handler releases every frame whose ticket is on disk. Frames of a
 // connection thus keep their order, and an ack always follows the events its write caused.
@@ -101,6 +103,8 @@ class ServiceCore {
   void login(Session& session, const Json& frame, const Json& id);
   void logout(Session& session, const Json& frame, const Json& id);
   void becomeOperator(Session& session, const Json& frame, const Json& id);
+  // Binds the connection to user (empty: unbinds) and, when it is signed in, its device too.
+  void bindUser(Session& session, const std::string& user);
   void get(Session& session, const Json& frame, const Json& id);
   void write(Session& session, const std::string& op, const Json& frame, const Json& id);
   void listen(Session& session, const Json& frame, const Json& id);

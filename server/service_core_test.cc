@@ -38,6 +38,13 @@ class SlowDiskStore final : public Store {
     if (autoSync) durable_ = queued_;
   }
   std::optional<std::string> deviceSecretHash(const std::string& d) const override { return inner_.deviceSecretHash(d); }
+  void bindDeviceUser(const std::string& d, const std::string& u) override {
+    inner_.bindDeviceUser(d, u);
+    ++queued_;
+    if (autoSync) durable_ = queued_;
+  }
+  std::string deviceUser(const std::string& d) const override { return inner_.deviceUser(d); }
+  std::vector<std::string> devicesBoundTo(const std::string& u) const override { return inner_.devicesBoundTo(u); }
   uint64_t queuedTicket() const override { return queued_; }
   uint64_t durableTicket() const override { return durable_; }
   void setDurableHandler(std::function<void()> h) override { handler_ = std::move(h); }
@@ -266,6 +273,30 @@ TEST_F(CoreTest, NothingIsVisibleBeforeItIsDurable) {
   ASSERT_EQ(b.sink->frames.size(), 2u);
   EXPECT_EQ(b.sink->frames[0]["op"], "delta");
   EXPECT_EQ(b.sink->frames[1]["value"], 1);
+}
+
+TEST_F(CoreTest, DeviceBindingsAreDurableBeforeTheirAck) {
+  Client c = connect();
+  ASSERT_EQ(last(c, {{"op", "set"}, {"path", "users/anna/password"}, {"value", "pw"}})["op"], "ack");
+  store_.autoSync = false;
+  // Each request changes the device's binding; its ack must wait for the disk like a write's.
+  struct Case {
+    const char* name;
+    Json frame;
+  } cases[] = {
+      {"login", {{"op", "login"}, {"user", "anna"}, {"password", "pw"}}},
+      {"registration", {{"op", "create"}, {"path", "users/nuovo"}, {"value", {{"password", "x"}}}}},
+      {"signIn with a new device on a bound connection", {{"op", "signIn"}}},
+      {"logout", {{"op", "logout"}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_TRUE(send(c, k.frame).empty());
+    store_.sync();
+    Json frames = c.sink->take();
+    ASSERT_EQ(frames.size(), 1u) << frames;
+    EXPECT_EQ(frames[0]["op"], "ack");
+  }
 }
 
 TEST_F(CoreTest, OrderedQueryReportsEntriesAndDepartures) {

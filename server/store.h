@@ -1,6 +1,7 @@
 #pragma once
-// Store: where the service keeps the tree and the device credentials, and how it makes writes
-// durable. The service core runs on one thread and calls the store only from there.
+// Store: where the service keeps the tree, the device credentials and the devices' user bindings,
+// and how it makes writes durable. The service core runs on one thread and calls the store only
+// from there.
 //
 // Writes apply to the in-memory tree at once (later requests see them) and become durable later;
 // the core holds back every frame that shows a write until the store reports it durable. A
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/node.h"
 #include "db/update.h"
@@ -36,6 +38,16 @@ class Store {
   // Device credentials: only a hash of each device's secret is kept.
   virtual void addDevice(const std::string& device, const std::string& secretHash) = 0;
   virtual std::optional<std::string> deviceSecretHash(const std::string& device) const = 0;
+
+  // Device bindings: the user a device was last logged in or registered as on any connection, so
+  // that a client presenting the device's credential again (after a restart or a reconnection) is
+  // that user without a password. Queued for durability like a write; setting the binding a device
+  // already has queues nothing. An empty user unbinds.
+  virtual void bindDeviceUser(const std::string& device, const std::string& user) = 0;
+  // The user device is bound to; empty when none.
+  virtual std::string deviceUser(const std::string& device) const = 0;
+  // Every device bound to user (a fresh registration of a freed name unbinds them).
+  virtual std::vector<std::string> devicesBoundTo(const std::string& user) const = 0;
 
   virtual uint64_t queuedTicket() const = 0;
   virtual uint64_t durableTicket() const = 0;
