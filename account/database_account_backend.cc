@@ -16,10 +16,17 @@ void DatabaseAccountBackend::login(const std::string& name, const std::string& p
     loop_.post([done] { done(LoginOutcome::NoSuchUser); });
     return;
   }
-  db_.get("users/" + name + "/password", [password, done](const Snapshot& stored) {
-    if (!stored.exists()) return done(LoginOutcome::NoSuchUser);
-    done(passwordMatches(stored.str(), password) ? LoginOutcome::Accepted
-                                                 : LoginOutcome::WrongPassword);
+  db_.logIn(name, password, [done](Database::LoginResult result) {
+    switch (result) {
+      case Database::LoginResult::Accepted:
+        return done(LoginOutcome::Accepted);
+      case Database::LoginResult::NoSuchUser:
+        return done(LoginOutcome::NoSuchUser);
+      case Database::LoginResult::WrongPassword:
+        return done(LoginOutcome::WrongPassword);
+      case Database::LoginResult::Unavailable:
+        return done(LoginOutcome::Unavailable);
+    }
   });
 }
 

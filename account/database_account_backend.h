@@ -1,11 +1,9 @@
 #pragma once
-// The accounts' credentials over plain database operations, for services that do not check
-// passwords themselves (the in-memory database today): login reads users/<name>/password and
-// verifies it here; registration hashes the password here and writes the record with `create`,
-// so that of two registrations of one name exactly one succeeds and nothing is overwritten.
-//
-// Once the service offers its `login` request, a backend over that request replaces this one
-// (the password key is then readable by nobody and this class's read would find nothing).
+// The accounts' credentials over the database connection: the service checks the password
+// (Database::logIn) and binds the connection and its device to the user; registration hashes the
+// password here and writes the record with `create`, which the service treats as the user's own
+// and which binds the same way, so that of two registrations of one name exactly one succeeds and
+// nothing is overwritten. The password is never read back: no rule lets a client read it.
 #include "account/account_backend.h"
 #include "account/password_hash.h"
 #include "platform/database.h"
@@ -20,7 +18,7 @@ class DatabaseAccountBackend final : public AccountBackend {
   void login(const std::string& name, const std::string& password, LoginDone done) override;
   void registerUser(const std::string& name, const std::string& password, const std::string& mail,
                     RegisterDone done) override;
-  void logout() override {}
+  void logout() override { db_.logOut(); }
 
  private:
   Database& db_;

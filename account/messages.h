@@ -10,6 +10,8 @@ inline constexpr const char* kUsernameOccupato = "Username già utilizzato da un
 inline constexpr const char* kUsernameVuoto = "inserisci un username valido";
 inline constexpr const char* kUtenteNonTrovato = "utente non trovato";
 inline constexpr const char* kPasswordErrata = "password errata";
+// The store names a user this device is not logged in as any more.
+inline constexpr const char* kAccessoScaduto = "Accesso scaduto: inserisci di nuovo username e password";
 inline constexpr const char* kLoginOk = "login ok";  // console line
 inline constexpr const char* kAggiornaApp = "è necessario aggiornare l'app!";
 inline constexpr const char* kPenalitaInizio = "Hai abbandonato un tavolo in gioco, pertanto hai perso ";

@@ -35,17 +35,4 @@ bool isPasswordHash(std::string_view stored) {
   return stored.starts_with(crypto_pwhash_argon2id_STRPREFIX);
 }
 
-bool passwordMatches(std::string_view stored, std::string_view typed) {
-  if (isPasswordHash(stored)) {
-    // A stored string that merely starts like a hash is judged as a hash only: the hash text
-    // itself is never accepted as a password.
-    if (!sodiumReady() || stored.size() >= crypto_pwhash_STRBYTES) return false;
-    std::string terminated(stored);  // crypto_pwhash_str_verify reads a C string
-    return crypto_pwhash_str_verify(terminated.c_str(), typed.data(), typed.size()) == 0;
-  }
-  if (stored.size() != typed.size()) return false;
-  if (stored.empty()) return false;  // an empty credential never matches (the field is checked)
-  return sodiumReady() && sodium_memcmp(stored.data(), typed.data(), stored.size()) == 0;
-}
-
 }  // namespace tarvola::account

@@ -22,12 +22,8 @@ struct PasswordHashCost {
 // memory): the caller must then not create the account.
 std::optional<std::string> hashPassword(std::string_view password, const PasswordHashCost& cost);
 
-// True when stored is an Argon2id string produced by hashPassword.
+// True when stored is an Argon2id string produced by hashPassword. The service verifies them at
+// login (db/stored_password.h); the client only ever writes them.
 bool isPasswordHash(std::string_view stored);
-
-// The login check: a hash string is verified against typed; any other stored text is a record
-// from before the safe form and matches only when it equals typed exactly (compared in constant
-// time). The typed password is used as typed: no trimming, no change of case.
-bool passwordMatches(std::string_view stored, std::string_view typed);
 
 }  // namespace tarvola::account

@@ -91,13 +91,15 @@ void Profile::continualoadUserInfo2(const Snapshot& stagione) {
 
 void Profile::continualoadUserInfo3(const Snapshot& record) {
   const std::string utente = host_.utente();
-  if (!isRecordUtente(record)) {
-    // The stored name has no record (removed by an operator, or a store from elsewhere): the
-    // load cannot go on. Say so, forget the name and let the user log in again, rather than
-    // leaving the spinner on screen for ever.
+  // The stored name has no record (removed by an operator, or a store from elsewhere), or this
+  // device is no longer logged in as that user (its sign-in was reset, or it logged out while
+  // offline): the load cannot go on, since the service would refuse the user's writes. Say so,
+  // forget the name and let the user log in again, rather than leaving the spinner on for ever.
+  const bool recordMissing = !isRecordUtente(record);
+  if (recordMissing || host_.database().user() != utente) {
     host_.spinCoin("connInCorso", false);
     host_.setVisible("connInCorso", false);
-    host_.msgBox(testi::kUtenteNonTrovato);
+    host_.msgBox(recordMissing ? testi::kUtenteNonTrovato : testi::kAccessoScaduto);
     host_.store().clear();
     host_.store().flush();
     host_.gotoScreen(kScreenLogin);

@@ -23,7 +23,12 @@ void App::registerActivation() {
 
 void App::closingListener() {
   const std::string name = store.getString("utente");
-  if (!name.empty()) db.set("users/" + name + "/oL/t", kPresenzaChiusa);
+  if (name.empty()) return;
+  // The disconnect write armed by the profile (500) would land after this one when the closing
+  // app's connection ends, and the player would read as dropped instead of gone: the closed code
+  // replaces it, so whichever write lands last says 506.
+  db.onDisconnectSet("users/" + name + "/oL/t", kPresenzaChiusa);
+  db.set("users/" + name + "/oL/t", kPresenzaChiusa);
 }
 
 void App::deactivateListener() {

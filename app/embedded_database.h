@@ -1,7 +1,7 @@
 #pragma once
-// The database of the embedded default (`tarvola` without --server). It is the one place that
-// decides what "embedded" means, so that the program's start-up does not change when the
-// in-process service on a loopback port replaces the in-process tree used now.
+// An in-process database for the program when it has no service: the fallback of the embedded
+// default when its own tarvola-db cannot be started (app/local_service.h), and the screenshot
+// mode's. It applies the service's built-in access rules, as every service does.
 #include <filesystem>
 #include <memory>
 

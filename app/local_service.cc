@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace tarvola {
@@ -86,17 +85,9 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& dataFolder, st
     return nullptr;
   }
   const std::string logFile = (data / "tarvola-db.log").string();
-  // The game does not log in through the service yet, so its own service lets every signed-in
-  // device read and write (the service's built-in rules need a logged-in user for most of it).
-  const std::string rulesFile = (data / "rules.json").string();
-  {
-    std::ofstream rules(rulesFile, std::ios::trunc);
-    rules << R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})";
-    if (!rules) {
-      *error = "cannot write " + rulesFile;
-      return nullptr;
-    }
-  }
+  // The service's built-in rules apply, as on any service: the game logs its players in. Earlier
+  // versions wrote a rules file here that let every device write; it must not linger as if used.
+  fs::remove(data / "rules.json", ec);
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -119,8 +110,7 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& dataFolder, st
     ::dup2(out[1], STDOUT_FILENO);
     int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (log >= 0) ::dup2(log, STDERR_FILENO);
-    const char* argv[] = {programText.c_str(), "--listen", "127.0.0.1:0", "--data", dataText.c_str(),
-                          "--rules", rulesFile.c_str(), nullptr};
+    const char* argv[] = {programText.c_str(), "--listen", "127.0.0.1:0", "--data", dataText.c_str(), nullptr};
     ::execv(programText.c_str(), const_cast<char* const*>(argv));
     ::_exit(127);
   }

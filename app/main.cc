@@ -6,9 +6,11 @@
 //   tarvola --screenshot FILE --screen N     renders screen N offscreen into a PNG and exits
 //   tarvola --headless MS                    runs the app without a window for MS ms and exits
 //   --device WxH@DPI[:android|ios|NAME]      the phone or tablet the app believes it runs on
-//   --data DIR                               where the local store, the device credential
-//                                            (device.cred) and the embedded data live
+//   --data DIR                               where the local store, the device credentials
+//                                            (device.cred, one per --server address) and the
+//                                            embedded data live
 //   --verbose                                console lines on standard error
+#include <cctype>
 #include <signal.h>
 
 #include <chrono>
@@ -151,6 +153,16 @@ std::filesystem::path dataFolderOf(const Options& o) {
   return o.data.empty() ? defaultDataFolder() : std::filesystem::path(o.data);
 }
 
+// The device credential, and with it the device's login, belongs to one service: the embedded
+// one keeps "device.cred", every --server address a file of its own, so that playing on another
+// service does not throw away the login on this one.
+std::string credentialFileName(const std::string& server) {
+  if (server.empty()) return "device.cred";
+  std::string name = "device-";
+  for (char ch : server) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name + ".cred";
+}
+
 // The database of this run: a RemoteDatabase on --server, the embedded default otherwise; and
 // the web server the accounts use (tempo.php, /speed/), the database service's own web side.
 class ClientDatabase {
@@ -174,7 +186,7 @@ class ClientDatabase {
       if (!dataFolder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(dataFolder, ec);
-        ro.credentialFile = (dataFolder / "device.cred").string();
+        ro.credentialFile = (dataFolder / credentialFileName(o.server)).string();
       }
       remote_ = std::make_unique<RemoteDatabase>(loop, ro);
       webServer_ = webServerOf(url);
@@ -217,6 +229,7 @@ int screenshot(const Options& o) {
   MemoryLocalStore store;
   // The screens past the login show a registered player (the record a registration writes).
   if (*o.screen >= screen::kMainMenu) {
+    db->connection().signInAnonymously({});
     account::DatabaseAccountBackend registration(db->connection(), loop, account::PasswordHashCost::minimum());
     registration.registerUser("giocatore", "giocatore", "giocatore@posta.it", [](account::RegisterOutcome) {});
     loop.advance(clock, 0);

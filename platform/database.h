@@ -78,6 +78,23 @@ class Database {
   virtual void signInAnonymously(ResultHandler done) = 0;
   virtual bool isSignedIn() const = 0;
 
+  // Accounts. The service checks password against the password stored for user and, when they
+  // match, binds this connection and its signed-in device to user: the rules then see the
+  // connection as that user, and every later sign-in of the device (a reconnection, the next
+  // start of the app) is bound again, until logOut. A create of users/<name> that writes binds
+  // the same way. done runs later on the loop; WrongPassword also when the stored password cannot
+  // be checked at all; Unavailable when no check could be made (offline, connection lost before
+  // the answer, too many failed attempts). A failed login leaves the binding as it was.
+  enum class LoginResult { Accepted, NoSuchUser, WrongPassword, Unavailable };
+  using LoginHandler = std::function<void(LoginResult)>;
+  virtual void logIn(std::string_view user, std::string_view password, LoginHandler done) = 0;
+  // Ends the binding of this connection and of its device at once for this client; it reaches
+  // the service in order with the writes (queued while offline).
+  virtual void logOut() = 0;
+  // The user this connection is bound to ("" none): as the last login, registration, sign-in or
+  // logout left it.
+  virtual std::string user() const = 0;
+
   // Reads the node at path once: done receives its current value, absent when there is none, when
   // the path is invalid (after the console line) or when the read failed. The value includes this
   // client's own writes issued before the call. While the connection is lost the read is answered

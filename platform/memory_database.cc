@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "db/child_query.h"
+#include "db/stored_password.h"
 #include "db/subscription_index.h"
 #include "db/update.h"
 
@@ -66,6 +67,7 @@ struct Event {
   };
   std::vector<Read> gets;              // reads answered by this event
   std::vector<std::string> refusals;   // the service's refusals: one console line each
+  std::vector<std::function<void()>> answers;  // replies to calls (a login), run in order
 };
 
 // A device id as the service issues them: 32 hex digits.
@@ -87,6 +89,9 @@ struct MemoryDatabase::State {
   std::vector<uint64_t> affectedIds;  // reused buffer
   std::optional<db::Rules> rules;     // none: everything allowed
   uint64_t nextDevice = 1;
+  // Devices that have signed in, with the account each is bound to ("" none), as the service
+  // keeps them beside the tree: a device's next sign-in is bound again.
+  std::map<std::string, std::string> devices;
 
   bool mayRead(const db::AuthIdentity& who, const Path& path) const { return !rules || rules->canRead(who, path); }
   bool mayWrite(const db::AuthIdentity& who, const WriteBatch& batch, std::string* denied) const {
@@ -96,6 +101,18 @@ struct MemoryDatabase::State {
   bool hides(const Path& path) const { return rules && rules->mayHideBelow(path); }
   NodePtr visible(const db::AuthIdentity& who, const Path& path, NodePtr node) const {
     return hides(path) ? rules->filterRead(who, path, node) : node;
+  }
+
+  static bool isRegistration(const WriteBatch& batch) {
+    return batch.size() == 1 && batch.front().path.size() == 2 && batch.front().path[0] == "users";
+  }
+  // The identity a write is judged with: a create of users/<name> where nothing is counts as
+  // <name>'s own (it is making that record its own).
+  db::AuthIdentity registrant(const MemoryConnection::Impl* writer, const WriteBatch& batch, bool create) const;
+  // Binds a connection's identity, and its device, to user ("" unbinds).
+  void bind(db::AuthIdentity& who, const std::string& user) {
+    who.user = user;
+    if (!who.device.empty()) devices[who.device] = user;
   }
 
   // Applies a batch from writer (null: the service itself, unchecked) and sends the events. For a
@@ -142,6 +159,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   bool closed = false;
   bool connected = true;
   bool signedIn = false;
+  std::string presentedDevice;  // the device credential this client signs in with ("" a new device)
   db::AuthIdentity who;
   int64_t delayMs = 0;
   int64_t lastDueMs = 0;
@@ -408,6 +426,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
       NodePtr node = read.denied ? nullptr : seen(read.path);
       enqueue([done = std::move(read.done), snap = Snapshot(read.path.back(), std::move(node))] { done(snap); });
     }
+    for (auto& answer : ev.answers) enqueue(std::move(answer));
   }
 
   Event snapshotEvent() const {
@@ -512,6 +531,13 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
   }
 };
 
+db::AuthIdentity MemoryDatabase::State::registrant(const MemoryConnection::Impl* writer, const WriteBatch& batch,
+                                                   bool create) const {
+  db::AuthIdentity who = writer->who;
+  if (create && isRegistration(batch)) who.user = batch.front().path[1];
+  return who;
+}
+
 bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Impl* writer, uint64_t seq,
                                   bool create) {
   bool applied = true;
@@ -520,7 +546,7 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
   if (create && db::nodeAt(root, batch.front().path)) {
     applied = false;
     r.root = root;
-  } else if (writer && !mayWrite(writer->who, batch, &denied)) {
+  } else if (writer && !mayWrite(registrant(writer, batch, create), batch, &denied)) {
     // Refused: nothing changes and only the writer hears of it. Its acknowledgement takes the
     // write out of its layer, so its own subscriptions get the value without it again.
     Event ev;
@@ -534,6 +560,8 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
     return false;
   } else {
     r = db::applyUpdate(root, batch);
+    // Registration: the creator of users/<name> is <name> from now on.
+    if (writer && create && isRegistration(batch)) bind(writer->who, batch.front().path[1]);
   }
   publish(std::move(r), writer, seq, create ? std::optional<bool>(applied) : std::nullopt);
   return applied;
@@ -600,8 +628,9 @@ std::unique_ptr<MemoryDatabase> MemoryDatabase::withRulesFile(const std::string&
 
 bool MemoryDatabase::hasRules() const { return state_->rules.has_value(); }
 
-std::unique_ptr<MemoryConnection> MemoryDatabase::connect(EventLoop& loop) {
+std::unique_ptr<MemoryConnection> MemoryDatabase::connect(EventLoop& loop, std::string device) {
   auto impl = std::make_shared<MemoryConnection::Impl>(state_, loop);
+  impl->presentedDevice = std::move(device);
   impl->serverView = impl->localView = state_->root;
   state_->connections.push_back(impl.get());
   return std::unique_ptr<MemoryConnection>(new MemoryConnection(std::move(impl)));
@@ -639,15 +668,57 @@ std::optional<Path> clientPath(MemoryConnection::Impl& c, std::string_view call,
 }  // namespace
 
 void MemoryConnection::signInAnonymously(ResultHandler done) {
-  bool ok = impl_->connected;
-  if (ok && !impl_->signedIn) {
-    impl_->signedIn = true;
-    impl_->who.device = deviceId(impl_->state->nextDevice++);
+  auto& c = *impl_;
+  bool ok = c.connected;
+  if (ok && !c.signedIn) {
+    c.signedIn = true;
+    auto known = c.state->devices.find(c.presentedDevice);
+    if (known != c.state->devices.end()) {
+      // The stored credential of an earlier run: the device, and the account it is bound to.
+      c.who.device = known->first;
+      c.who.user = known->second;
+    } else {
+      c.who.device = deviceId(c.state->nextDevice++);
+      c.state->devices[c.who.device] = c.who.user;
+    }
   }
-  impl_->enqueue([done = std::move(done), ok] { if (done) done(ok); });
+  c.enqueue([done = std::move(done), ok] { if (done) done(ok); });
 }
 
 bool MemoryConnection::isSignedIn() const { return impl_->signedIn; }
+
+void MemoryConnection::logIn(std::string_view user, std::string_view password, LoginHandler done) {
+  auto& c = *impl_;
+  if (!c.connected || c.closed) {
+    c.enqueue([done = std::move(done)] { done(LoginResult::Unavailable); });
+    return;
+  }
+  LoginResult result = LoginResult::Unavailable;  // not one valid key: the service's bad request
+  std::optional<Path> key = db::parsePath(user);
+  if (key && key->size() == 1) {
+    switch (db::checkLogin(c.state->root, user, password)) {
+      case db::LoginCheck::Accepted:
+        result = LoginResult::Accepted;
+        c.state->bind(c.who, std::string(user));
+        break;
+      case db::LoginCheck::NoSuchUser:
+        result = LoginResult::NoSuchUser;
+        break;
+      case db::LoginCheck::WrongPassword:
+      case db::LoginCheck::Unusable:
+        result = LoginResult::WrongPassword;
+        break;
+    }
+  }
+  // The answer travels like the service's other replies: after what the service sent before.
+  Event ev = c.snapshotEvent();
+  ev.answers.push_back([done = std::move(done), result] { done(result); });
+  c.receive(std::move(ev));
+}
+
+void MemoryConnection::logOut() { impl_->state->bind(impl_->who, ""); }
+
+std::string MemoryConnection::user() const { return impl_->who.user; }
 
 void MemoryConnection::get(std::string_view path, ValueHandler done) {
   auto& c = *impl_;
@@ -817,7 +888,7 @@ void MemoryConnection::restoreConnection() { impl_->restore(); }
 void MemoryConnection::setDeliveryDelayMs(int64_t ms) { impl_->delayMs = std::max<int64_t>(0, ms); }
 
 const db::AuthIdentity& MemoryConnection::identity() const { return impl_->who; }
-void MemoryConnection::setUser(std::string user) { impl_->who.user = std::move(user); }
+void MemoryConnection::setUser(std::string user) { impl_->state->bind(impl_->who, user); }
 void MemoryConnection::setOperator(bool isOperator) { impl_->who.isOperator = isOperator; }
 
 }  // namespace tarvola

@@ -46,7 +46,10 @@ class MemoryDatabase {
 
   // A new client connection whose callbacks run on loop (which must outlive it). Connected, not
   // signed in. Destroying the connection is a disconnection: its on-disconnect writes fire.
-  std::unique_ptr<MemoryConnection> connect(EventLoop& loop);
+  // device: the id of a device that signed in before (MemoryConnection::identity().device), as a
+  // restarted app presents its stored credential: its sign-in is that device again, bound to the
+  // account the device was bound to. Unknown or empty: the sign-in makes a new device.
+  std::unique_ptr<MemoryConnection> connect(EventLoop& loop, std::string device = "");
 
   // The shared tree as the service holds it now (what a connection's subscriptions converge to).
   Snapshot peek(std::string_view path) const;
@@ -68,6 +71,9 @@ class MemoryConnection final : public Database {
 
   void signInAnonymously(ResultHandler done) override;
   bool isSignedIn() const override;
+  void logIn(std::string_view user, std::string_view password, LoginHandler done) override;
+  void logOut() override;
+  std::string user() const override;
   void get(std::string_view path, ValueHandler done) override;
   void set(std::string_view path, const Json& value) override;
   void remove(std::string_view path) override;
@@ -96,10 +102,13 @@ class MemoryConnection final : public Database {
 
   // The identity the rules see, as the service's connection holds it: auth.device is set by
   // signInAnonymously (a 32-hex-digit id of this database, kept across reconnections), auth.user
-  // and auth.operator by the two hooks below. A change applies to requests made after it;
-  // subscriptions already admitted stay (their later values are filtered with the new identity).
+  // by logIn, a registration's create, the sign-in of a bound device and setUser, auth.operator
+  // by setOperator. A change applies to requests made after it; subscriptions already admitted
+  // stay (their later values are filtered with the new identity). Unlike the service, logIn and
+  // logOut take effect at the call, also offline.
   const db::AuthIdentity& identity() const;
-  // Binds the connection to a user name, as the accounts login does (empty: none).
+  // Binds the connection (and its device, when signed in) to a user name without a password
+  // check, as a login would (empty: none).
   void setUser(std::string user);
   // Makes this an operator connection (auth.operator).
   void setOperator(bool isOperator);

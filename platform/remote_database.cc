@@ -1,5 +1,6 @@
 #include "platform/remote_database.h"
 
+#include <algorithm>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -24,9 +25,9 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
   enum class Phase { Offline, Hello, SigningIn, Ready };
 
   // A request that is replayed after a reconnection until answered: the writes (which also form
-  // the optimistic layer), creates and reads, in the order issued.
+  // the optimistic layer), creates, reads and logouts, in the order issued.
   struct Outgoing {
-    enum class Kind { Write, Create, Get };
+    enum class Kind { Write, Create, Get, Logout };
     Kind kind = Kind::Write;
     Json frame;             // without "id"
     db::WriteBatch batch;   // Write: what it changes, layered over the confirmed values
@@ -55,11 +56,13 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
 
   // Replies awaited for requests that are not replayed: they belong to one session.
   struct Control {
-    enum class Kind { Hello, SignIn, Listen, Unlisten, OnDisconnect, Ping };
+    enum class Kind { Hello, SignIn, Login, Listen, Unlisten, OnDisconnect, Ping };
     explicit Control(Kind k, uint64_t s = 0, ResultHandler d = {}) : kind(k), sub(s), done(std::move(d)) {}
     Kind kind;
     uint64_t sub;
     ResultHandler done;  // Ping
+    LoginHandler login;  // Login
+    std::string user;    // Login
   };
 
   Core(EventLoop& l, RemoteDatabaseOptions o) : loop(l), options(std::move(o)) {}
@@ -77,6 +80,7 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
   std::string device;
   bool signedIn = false;
   bool wantSignIn = false;
+  std::string user;  // the account this connection is bound to, as the service last said
   std::vector<ResultHandler> signInWaiters;
 
   std::deque<Outgoing> outbox;
@@ -225,6 +229,10 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
     control.clear();
     for (auto& [id, c] : pending) {
       if (c.kind == Control::Kind::Ping && c.done) post([done = c.done](Core&) { done(false); });
+      // The service may or may not have checked it; either way the next sign-in says the binding.
+      if (c.kind == Control::Kind::Login && c.login) {
+        post([done = c.login](Core&) { done(LoginResult::Unavailable); });
+      }
     }
     finishSignIn(false);
     if (wasReady) setNetworkState(false);
@@ -297,6 +305,8 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
             }
           }
           device = f.value("device", std::string());
+          // The device's account binding; a logout still on its way is about to end it.
+          user = hasLogoutQueued() ? std::string() : f.value("user", std::string());
           signedIn = true;
           finishSignIn(true);
         } else if (f.value("code", std::string()) == "auth_failed" && !credential.empty()) {
@@ -323,6 +333,21 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
       case Control::Kind::Ping:
         if (c.done) post([done = c.done, ok](Core&) { done(ok); });
         return;
+      case Control::Kind::Login: {
+        LoginResult result = LoginResult::Accepted;
+        if (ok) {
+          user = c.user;
+        } else {
+          const std::string code = f.value("code", std::string());
+          // A stored password the service cannot check (auth_failed) opens with no typed one.
+          result = code == "user_not_found"                              ? LoginResult::NoSuchUser
+                   : code == "wrong_password" || code == "auth_failed" ? LoginResult::WrongPassword
+                                                                         : LoginResult::Unavailable;
+          if (result == LoginResult::Unavailable) log("database: login not checked: " + describe(f));
+        }
+        if (c.login) post([done = std::move(c.login), result](Core&) { done(result); });
+        return;
+      }
       case Control::Kind::Unlisten:
       case Control::Kind::OnDisconnect:
         if (!ok) log("database: request refused: " + describe(f));
@@ -341,9 +366,14 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
       case Outgoing::Kind::Create: {
         if (!ok) log("database: create refused: " + describe(f));
         const bool created = ok && f.value("created", false);
+        // A registration (create of users/<name>) binds the connection: the ack names the user.
+        if (created && f.contains("user") && f["user"].is_string()) user = f["user"].get<std::string>();
         post([done = std::move(o.created), created](Core&) { done(created); });
         return;
       }
+      case Outgoing::Kind::Logout:
+        if (!ok) log("database: logout refused: " + describe(f));
+        return;
       case Outgoing::Kind::Get: {
         db::NodePtr node;
         std::string error;
@@ -412,6 +442,10 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
     for (auto& [key, node] : added) {
       if (sub.window.insert(key).second) deliverChild(id, Snapshot(key, node));
     }
+  }
+
+  bool hasLogoutQueued() const {
+    return std::any_of(outbox.begin(), outbox.end(), [](const Outgoing& o) { return o.kind == Outgoing::Kind::Logout; });
   }
 
   // ---- calls
@@ -499,6 +533,31 @@ void RemoteDatabase::signInAnonymously(ResultHandler done) {
 }
 
 bool RemoteDatabase::isSignedIn() const { return core_->signedIn; }
+
+void RemoteDatabase::logIn(std::string_view user, std::string_view password, LoginHandler done) {
+  Core& c = *core_;
+  if (!c.ready()) {
+    c.post([done = std::move(done)](Core&) { done(LoginResult::Unavailable); });
+    return;
+  }
+  // Sent at once, never queued: a password is not kept to be replayed later. The frame is not
+  // logged anywhere.
+  Core::Control control{Core::Control::Kind::Login};
+  control.login = std::move(done);
+  control.user = std::string(user);
+  c.sendControl({{"op", "login"}, {"user", std::string(user)}, {"password", std::string(password)}}, std::move(control));
+}
+
+void RemoteDatabase::logOut() {
+  Core& c = *core_;
+  c.user.clear();
+  Core::Outgoing o;
+  o.kind = Core::Outgoing::Kind::Logout;
+  o.frame = {{"op", "logout"}};
+  c.queue(std::move(o));
+}
+
+std::string RemoteDatabase::user() const { return core_->user; }
 
 void RemoteDatabase::get(std::string_view path, ValueHandler done) {
   Core& c = *core_;

@@ -45,6 +45,9 @@ class RemoteDatabase final : public Database {
 
   void signInAnonymously(ResultHandler done) override;
   bool isSignedIn() const override;
+  void logIn(std::string_view user, std::string_view password, LoginHandler done) override;
+  void logOut() override;
+  std::string user() const override;
   void get(std::string_view path, ValueHandler done) override;
   void set(std::string_view path, const Json& value) override;
   void remove(std::string_view path) override;

@@ -1,6 +1,7 @@
 #pragma once
-// Account checks of tarvola-db: stored passwords for `login` and the operator credential for
-// `operator` (docs/protocol.md section 5). No function here logs or keeps a password.
+// Account checks of tarvola-db: the operator credential for `operator` and the failure budget of
+// `login`/`operator` attempts (docs/protocol.md section 5); the stored-password check itself is
+// shared with the in-memory database (db/stored_password.h). Nothing here logs or keeps a secret.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,17 +10,6 @@
 #include <string_view>
 
 namespace tarvola::server {
-
-enum class PasswordCheck {
-  Match,
-  Mismatch,
-  Unusable,  // the stored record cannot be checked (empty, or a hash this service will not run)
-};
-
-// Checks a typed password against the stored password text of a user. Stored text starting with
-// "$argon2" is a password hash: it is verified as such and never compared as text. Any other
-// non-empty text is an old plain record, matched exactly. Empty text never matches.
-PasswordCheck checkPassword(std::string_view stored, std::string_view typed);
 
 // The operator credential as a keyed-hash digest; compared in constant time.
 class OperatorCredential {

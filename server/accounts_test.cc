@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/stored_password.h"
 #include "db/update.h"
 #include "server/accounts.h"
 #include "server/memory_store.h"
@@ -489,15 +490,15 @@ TEST_F(AccountsTest, ARegistrationOfAFreedNameUnbindsTheDevicesOfTheOldAccount) 
 
 TEST(PasswordCheckTest, OnlyHashesAreVerifiedAndEmptyNeverMatches) {
   const std::string hash = hashOf("pw");
-  EXPECT_EQ(checkPassword(hash, "pw"), PasswordCheck::Match);
-  EXPECT_EQ(checkPassword(hash, hash), PasswordCheck::Mismatch);
-  EXPECT_EQ(checkPassword("pw", "pw"), PasswordCheck::Match);
-  EXPECT_EQ(checkPassword("pw", "PW"), PasswordCheck::Mismatch);
-  EXPECT_EQ(checkPassword("", ""), PasswordCheck::Unusable);
-  EXPECT_EQ(checkPassword("$argon2id$v=19$m=65536,t=99,p=1$c2FsdA$aGFzaA", "x"), PasswordCheck::Unusable);
-  EXPECT_EQ(checkPassword("$argon2" + std::string(200, 'x'), "x"), PasswordCheck::Unusable);
-  EXPECT_EQ(checkPassword(std::string("$argon2id$v=19$m=8,t=1,p=1$\0x", 28), "x"), PasswordCheck::Unusable);
-  EXPECT_EQ(checkPassword("$argon2id$v=19$m=99999999999999999999,t=1,p=1$c2FsdA$aGFzaA", "x"), PasswordCheck::Unusable);
+  EXPECT_EQ(db::checkPassword(hash, "pw"), db::PasswordCheck::Match);
+  EXPECT_EQ(db::checkPassword(hash, hash), db::PasswordCheck::Mismatch);
+  EXPECT_EQ(db::checkPassword("pw", "pw"), db::PasswordCheck::Match);
+  EXPECT_EQ(db::checkPassword("pw", "PW"), db::PasswordCheck::Mismatch);
+  EXPECT_EQ(db::checkPassword("", ""), db::PasswordCheck::Unusable);
+  EXPECT_EQ(db::checkPassword("$argon2id$v=19$m=65536,t=99,p=1$c2FsdA$aGFzaA", "x"), db::PasswordCheck::Unusable);
+  EXPECT_EQ(db::checkPassword("$argon2" + std::string(200, 'x'), "x"), db::PasswordCheck::Unusable);
+  EXPECT_EQ(db::checkPassword(std::string("$argon2id$v=19$m=8,t=1,p=1$\0x", 28), "x"), db::PasswordCheck::Unusable);
+  EXPECT_EQ(db::checkPassword("$argon2id$v=19$m=99999999999999999999,t=1,p=1$c2FsdA$aGFzaA", "x"), db::PasswordCheck::Unusable);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "db/delta.h"
+#include "db/stored_password.h"
 #include "db/update.h"
 #include "server/device_credentials.h"
 
@@ -273,18 +274,16 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
     session.failures.failed(now_());
     fail(session, id, code, message);
   };
-  // A record without a password (only an inbox or a presence stub written by others) is no account.
-  db::NodePtr stored = db::nodeAt(store_.root(), db::Path{"users", *user, "password"});
-  if (!stored) return refuse("user_not_found", "no such user");
-  Json text = db::nodeToJson(stored);
-  if (!text.is_string()) return refuse("auth_failed", "the stored password cannot be checked");
-  switch (checkPassword(text.get_ref<const std::string&>(), *password)) {
-    case PasswordCheck::Match:
+  // The check the in-memory database makes too (db/stored_password.h).
+  switch (db::checkLogin(store_.root(), *user, *password)) {
+    case db::LoginCheck::Accepted:
       bindUser(session, *user);
       return reply(session, id, {{"user", *user}});
-    case PasswordCheck::Mismatch:
+    case db::LoginCheck::NoSuchUser:
+      return refuse("user_not_found", "no such user");
+    case db::LoginCheck::WrongPassword:
       return refuse("wrong_password", "wrong password");
-    case PasswordCheck::Unusable:
+    case db::LoginCheck::Unusable:
       return refuse("auth_failed", "the stored password cannot be checked");
   }
 }

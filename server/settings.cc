@@ -8,59 +8,6 @@
 
 namespace tarvola::server {
 
-// Kept identical to server/rules/default.json, the documented copy (server_core_test compares them).
-const char kDefaultRules[] = R"rules({
-  "version": 1,
-  "rules": {
-    "": {
-      "read": "auth.device != null && auth.operator",
-      "write": "auth.device != null && auth.operator"
-    },
-    "users": {
-      "read": "auth.device != null"
-    },
-    "users/$name": {
-      "write": "auth.device != null && (auth.user == $name || auth.operator)"
-    },
-    "users/$name/password": {
-      "read": false
-    },
-    "users/$name/msg": {
-      "write": "auth.device != null && (auth.user != null || auth.operator)"
-    },
-    "users/$name/amici": {
-      "write": "auth.device != null && (auth.user != null || auth.operator)"
-    },
-    "users/$name/richieste": {
-      "write": "auth.device != null && (auth.user != null || auth.operator)"
-    },
-    "classifica": {
-      "read": "auth.device != null"
-    },
-    "classifica/$name": {
-      "write": "auth.device != null && (auth.user == $name || auth.operator)"
-    },
-    "stanza": {
-      "read": "auth.device != null && (auth.user != null || auth.operator)",
-      "write": "auth.device != null && (auth.user != null || auth.operator)"
-    },
-    "pub": {
-      "read": "auth.device != null && (auth.user != null || auth.operator)",
-      "write": "auth.device != null && (auth.user != null || auth.operator)"
-    },
-    "man": {
-      "read": "auth.device != null"
-    },
-    "versione": {
-      "read": "auth.device != null"
-    },
-    "stagione": {
-      "read": "auth.device != null"
-    }
-  }
-}
-)rules";
-
 namespace po = boost::program_options;
 
 std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/default_rules.h"  // kDefaultRules, the rules without --rules
 #include "server/service_core.h"
 
 namespace tarvola::server {
@@ -28,8 +29,5 @@ struct Settings {
 // Parses argv. Returns nothing and fills *message (help text or the error) when the program should
 // exit; *exitCode is then 0 for --help and 2 for a bad command line.
 std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode);
-
-// The default rules: every read and write needs a signed-in device.
-extern const char kDefaultRules[];
 
 }  // namespace tarvola::server

@@ -6,7 +6,7 @@ tarvola_test(account_test
     ${CMAKE_CURRENT_LIST_DIR}/account_login_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/account_profile_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/account_presence_test.cc
-  LIBS tarvola_account tarvola_database)
+  LIBS tarvola_account tarvola_database tarvola_test_rules)
 
 # The accounts inside whole headless Apps.
 # (app.cmake, which defines tarvola_test_world, is read after this file: linked by name.)
@@ -14,4 +14,13 @@ if(TARGET tarvola_account_app AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_world.cc
   tarvola_test(account_app_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_app_test.cc
     LIBS tarvola_account_app tarvola_test_world)
+endif()
+
+# The accounts' main paths against a real tarvola-db (its built-in rules), over real sockets.
+if(TARGET tarvola_account_app AND TARGET tarvola-db)
+  tarvola_test(account_service_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_service_test.cc
+    LIBS tarvola_account_app tarvola_app tarvola_remote_database tarvola_http tarvola_ads
+         tarvola_server_testing
+    LABELS integration)
 endif()

@@ -1,5 +1,7 @@
 // The accounts inside whole Apps (TestWorld): typed fields and taps on the real screens, the
 // profile on the main menu, the lifecycle's presence writes, logout and the maintenance cover.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "account/app_account_service.h"
@@ -167,6 +169,92 @@ TEST(AccountApp, AccountsHandedInReplaceTheRealOnes) {
   ASSERT_EQ(anna.screen(), screen::kMainMenu);
   EXPECT_EQ(anna.field("txtReputazione")->text(), "Principiante");
   EXPECT_EQ(AppAccountService::of(*anna.app), nullptr);
+}
+
+// What a logged-in player may do under the service's rules: his own record, the others' inbox,
+// friends and requests, his own ranking entry; never another player's coins or anyone's password,
+// nor the operator nodes. Refused writes change nothing, also in the writer's own view.
+TEST(AccountApp, APlayerMayWriteOnlyWhatIsHisAndReadsNoPassword) {
+  TestWorld world;
+  TestClient& anna = world.addClient("anna");
+  TestClient& bruno = world.addClient("bruno");
+  world.advance(100);
+  ASSERT_EQ(anna.db->user(), "anna");
+  std::optional<int64_t> coinsSeenByAnna;
+  anna.db->subscribe("users/bruno/mnt", [&](const Snapshot& s) { coinsSeenByAnna = s.asInt(); });
+  world.advance(0);
+
+  struct Case {
+    const char* path;
+    nlohmann::json value;
+    bool allowed;
+  } cases[] = {
+      {"users/anna/mnt", 250, true},
+      {"users/bruno/mnt", 999, false},
+      {"users/bruno/password", "presa", false},
+      {"users/bruno/msg", "inv,anna", true},
+      {"users/bruno/amici", "anna", true},
+      {"users/bruno/richieste", "anna", true},
+      {"classifica/anna/v", 10, true},
+      {"classifica/bruno/v", 10, false},
+      {"man/v", "t", false},
+      {"versione/v", 99, false},
+      {"stagione/v", "2099a", false},
+  };
+  for (const Case& c : cases) {
+    const nlohmann::json before = world.database.peek(c.path).toJson();
+    anna.db->set(c.path, c.value);
+    world.advance(0);
+    EXPECT_EQ(world.database.peek(c.path).toJson(), c.allowed ? c.value : before) << c.path;
+  }
+  EXPECT_EQ(coinsSeenByAnna, 100);  // the refused 999 was shown at once, then taken back
+
+  std::optional<Snapshot> record, password;
+  anna.db->get("users/bruno", [&](const Snapshot& s) { record = s; });
+  anna.db->get("users/bruno/password", [&](const Snapshot& s) { password = s; });
+  world.advance(0);
+  ASSERT_TRUE(record && password);
+  EXPECT_TRUE(record->hasChild("mnt"));
+  EXPECT_FALSE(record->hasChild("password"));
+  EXPECT_FALSE(password->exists());
+  EXPECT_TRUE(world.database.peek("users/bruno/password").exists());
+
+  // Logged out, the device writes nothing of the user's any more.
+  bruno.db->logOut();
+  bruno.db->set("users/bruno/mnt", 1);
+  world.advance(0);
+  EXPECT_EQ(world.database.peek("users/bruno/mnt").asInt(), 100);
+}
+
+// The device stays logged in across a restart of the app (its stored credential is bound to the
+// user), so the main menu loads the profile; a device whose login is gone is sent to the login
+// screen with the store cleared, instead of running with every write refused.
+TEST(AccountApp, ARestartKeepsTheLoginAndALostLoginAsksForItAgain) {
+  TestWorld world;
+  TestClient& first = world.addClient("anna");
+  world.advance(100);
+  const std::string device = first.db->identity().device;
+  first.app->stage.closing();
+  world.advance(0);
+
+  ClientOptions again;
+  again.registered = false;
+  again.signInDevice = device;
+  TestClient& restarted = world.addClient("anna", again);
+  world.advance(100);
+  EXPECT_EQ(restarted.screen(), screen::kMainMenu);
+  EXPECT_EQ(restarted.db->user(), "anna");
+  ASSERT_NE(AppAccountService::of(*restarted.app), nullptr);
+  EXPECT_TRUE(AppAccountService::of(*restarted.app)->profile.loaded());
+
+  ClientOptions otherDevice;
+  otherDevice.registered = false;  // the store names anna, but this device never logged in
+  TestClient& stranger = world.addClient("anna", otherDevice);
+  world.advance(100);
+  EXPECT_EQ(stranger.screen(), screen::kLogin);
+  EXPECT_EQ(stranger.msgBoxText(), "ACCESSO SCADUTO: INSERISCI DI NUOVO USERNAME E PASSWORD");
+  EXPECT_FALSE(stranger.store.has("utente"));
+  EXPECT_EQ(world.database.peek("users/anna/mnt").asInt(), 100);
 }
 
 // The connection check starts with the App, not with the first tap that reaches the accounts:

@@ -16,6 +16,7 @@
 #include "platform/event_loop.h"
 #include "platform/local_store.h"
 #include "platform/memory_database.h"
+#include "tests/service_rules.h"
 
 namespace tarvola::account::testing {
 
@@ -127,6 +128,7 @@ struct Client {
         backend(*db, loop, PasswordHashCost::minimum()),
         accounts(host, backend, http, {"http://127.0.0.1:7420", {}, PasswordHashCost::minimum()}) {
     host.accounts = &accounts;
+    db->signInAnonymously({});  // as the App's start-up does before any screen acts
   }
   EventLoop loop;
   std::unique_ptr<MemoryConnection> db;
@@ -150,6 +152,15 @@ class AccountWorld : public ::testing::Test {
   }
   void settle() { advance(0); }
 
+  // Client i on a device that logged in as user on an earlier run: the store names the user and
+  // the service binds the device's sign-in to it.
+  Client& loggedInClient(const std::string& user, size_t i = 0) {
+    Client& c = client(i);
+    c.host.store_.set("utente", user);
+    c.db->setUser(user);
+    return c;
+  }
+
   // Fills the registration screen's fields and taps cmdRegistrati.
   void registra(Client& c, const std::string& name, const std::string& password, const std::string& mail) {
     c.host.screen_ = 2;
@@ -163,7 +174,7 @@ class AccountWorld : public ::testing::Test {
   }
 
   ManualClock clock;
-  MemoryDatabase database;
+  MemoryDatabase database{tarvola::testing::serviceDefaultRules()};
 
  private:
   std::vector<std::unique_ptr<Client>> clients_;  // destroyed before the database

@@ -5,6 +5,7 @@
 
 #include "account/password_hash.h"
 #include "account/user_name.h"
+#include "db/stored_password.h"
 #include "tests/account_fakes.h"
 
 namespace tarvola::account::testing {
@@ -65,7 +66,7 @@ TEST_F(Login, RegistrationCreatesTheWholeRecordUnderTheTrimmedName) {
   EXPECT_EQ(record.child("medaglie").toJson(), Json::array({""}));
   const std::string stored = record.child("password").str();
   EXPECT_TRUE(isPasswordHash(stored));
-  EXPECT_TRUE(passwordMatches(stored, "Segreto 1"));
+  EXPECT_EQ(db::checkPassword(stored, "Segreto 1"), db::PasswordCheck::Match);
 }
 
 TEST_F(Login, AnExistingNameIsRefusedAndNothingIsWritten) {
@@ -91,13 +92,13 @@ TEST_F(Login, TwoRegistrationsOfOneNameRacingLetExactlyOneThrough) {
   EXPECT_EQ(b.host.screen(), 2);
   EXPECT_EQ(b.host.lastMessage(), "Username già utilizzato da un altro utente");
   EXPECT_EQ(database.peek("users/carla/mail").str(), "prima@posta.it");
-  EXPECT_TRUE(passwordMatches(database.peek("users/carla/password").str(), "primapw"));
+  EXPECT_EQ(db::checkPassword(database.peek("users/carla/password").str(), "primapw"), db::PasswordCheck::Match);
   EXPECT_FALSE(b.host.store_.has("utente"));
 }
 
 TEST_F(Login, TheThreeOutcomesAndTheBlankName) {
-  database.write("users/anna", {{"password", *hashPassword("Segreto", PasswordHashCost::minimum())}});
-  database.write("users/vecchio", {{"password", "in chiaro"}});
+  database.write("users/anna", {{"password", *hashPassword("Segreto", PasswordHashCost::minimum())}, {"mnt", 100}});
+  database.write("users/vecchio", {{"password", "in chiaro"}, {"mnt", 100}});
   struct Case {
     const char* name;
     const char* password;

@@ -31,8 +31,7 @@ TEST(Online, LampFrames) {
 class PresenceTest : public AccountWorld {
  protected:
   Client& loggedIn() {
-    Client& c = client();
-    c.host.store_.set("utente", "anna");
+    Client& c = loggedInClient("anna");
     database.write("users/anna", {{"mnt", 100}, {"stagione", "x"}});
     database.write("stagione/v", "x");
     c.accounts.avvio();

@@ -15,8 +15,7 @@ class ProfileTest : public AccountWorld {
     database.write("users/anna", record);
     database.write("stagione/v", stagione);
     database.write("versione/v", versione);
-    Client& c = client();
-    c.host.store_.set("utente", "anna");
+    Client& c = loggedInClient("anna");
     c.host.gotoScreen(3);
     settle();
     return c;
@@ -156,7 +155,7 @@ TEST_F(ProfileTest, AMissingRecordReturnsToTheLoginScreenWithTheStoreCleared) {
 
 TEST_F(ProfileTest, CoinsFollowTheDatabaseAndReachTheRoom) {
   Client& c = entra({{"mnt", 100}, {"stagione", "2026a"}});
-  Client& other = client(1);  // another device of the same user
+  Client& other = loggedInClient("anna", 1);  // another device of the same user
   other.db->set("users/anna/mnt", 130);
   settle();
   EXPECT_EQ(c.accounts.profile.monete, 130);

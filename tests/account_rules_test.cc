@@ -6,6 +6,7 @@
 
 #include "account/password_hash.h"
 #include "account/user_name.h"
+#include "db/stored_password.h"
 
 namespace tarvola::account {
 namespace {
@@ -94,10 +95,10 @@ TEST(Password, HashCarriesSaltAndVerifies) {
   EXPECT_NE(*a, *b);  // a fresh salt each time
   EXPECT_TRUE(isPasswordHash(*a));
   EXPECT_EQ(a->find("segreto1"), std::string::npos);
-  EXPECT_TRUE(passwordMatches(*a, "segreto1"));
-  EXPECT_FALSE(passwordMatches(*a, "Segreto1"));
-  EXPECT_FALSE(passwordMatches(*a, "segreto1 "));  // used as typed
-  EXPECT_FALSE(passwordMatches(*a, *a));           // the hash text is no password
+  EXPECT_EQ(db::checkPassword(*a, "segreto1"), db::PasswordCheck::Match);
+  EXPECT_NE(db::checkPassword(*a, "Segreto1"), db::PasswordCheck::Match);
+  EXPECT_NE(db::checkPassword(*a, "segreto1 "), db::PasswordCheck::Match);  // used as typed
+  EXPECT_NE(db::checkPassword(*a, *a), db::PasswordCheck::Match);           // the hash text is no password
 }
 
 TEST(Password, PlainRecordsMatchOnlyExactly) {
@@ -109,7 +110,7 @@ TEST(Password, PlainRecordsMatchOnlyExactly) {
       {"ciao", "ciao", true},  {"ciao", "Ciao", false}, {"ciao", " ciao", false},
       {"ciao", "cia", false},  {"", "", false},         {"$argon2id$rotto", "$argon2id$rotto", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(passwordMatches(c.stored, c.typed), c.match) << c.stored << "/" << c.typed;
+  for (const Case& c : cases) EXPECT_EQ(db::checkPassword(c.stored, c.typed) == db::PasswordCheck::Match, c.match) << c.stored << "/" << c.typed;
 }
 
 }  // namespace

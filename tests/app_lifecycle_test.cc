@@ -68,6 +68,10 @@ TEST(AppLifecycle, ClosingWritesTheClosedCode) {
   c.app->stage.closing();
   world.advance(0);
   EXPECT_EQ(world.database.peek("users/anna/oL/t").asInt(), 506);
+  // The closing app's connection ends next: the disconnect write must not turn it into 500.
+  c.db->dropConnection();
+  world.advance(0);
+  EXPECT_EQ(world.database.peek("users/anna/oL/t").asInt(), 506);
   ClientOptions nobody;
   nobody.loggedIn = false;
   TestClient& d = world.addClient("bruno", nobody);

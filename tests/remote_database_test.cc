@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,95 @@ TEST_P(RemoteScenarioTest, OfflineReadsComeFromTheCacheOrWaitForTheService) {
 
 INSTANTIATE_TEST_SUITE_P(Remote, RemoteScenarioTest, ::testing::ValuesIn(serviceKinds()),
                          [](const auto& info) { return info.param.name; });
+
+#ifdef TARVOLA_DB_BINARY
+// The client's side of the accounts against tarvola-db with its built-in rules: what user() says
+// after each call, the outcomes, and that the device keeps (or loses) the login across a loss of
+// the connection as the service decides.
+class RemoteAccountTest : public ::testing::Test {
+ protected:
+  RemoteAccountTest()
+      : h_(std::make_unique<ProcessRemoteService>(TARVOLA_DB_BINARY, ServiceRules::BuiltIn)) {}
+
+  Database::LoginResult logIn(int i, const std::string& user, const std::string& password) {
+    std::optional<Database::LoginResult> result;
+    h_.remote(i).logIn(user, password, [&](Database::LoginResult r) { result = r; });
+    EXPECT_TRUE(h_.pumpUntil([&] { return result.has_value(); })) << "no answer to the login";
+    return result.value_or(Database::LoginResult::Unavailable);
+  }
+  bool create(int i, const std::string& path, const Json& value) {
+    std::optional<bool> created;
+    h_.remote(i).create(path, value, [&](bool ok) { created = ok; });
+    EXPECT_TRUE(h_.pumpUntil([&] { return created.has_value(); }));
+    return created.value_or(false);
+  }
+  // What client 1 (signed in, no user: users/ is readable by every device) reads at path.
+  Json read(const std::string& path) {
+    std::optional<Json> value;
+    h_.remote(1).get(path, [&](const Snapshot& s) { value = s.toJson(); });
+    EXPECT_TRUE(h_.pumpUntil([&] { return value.has_value(); }));
+    return value.value_or(Json());
+  }
+
+  RemoteDatabaseHarness h_;
+};
+
+TEST_F(RemoteAccountTest, RegistrationLoginAndLogoutSetTheUser) {
+  RemoteDatabase& anna = h_.remote(0);
+  EXPECT_EQ(anna.user(), "");
+  ASSERT_TRUE(create(0, "users/anna", {{"password", "in chiaro"}, {"mnt", 100}}));
+  EXPECT_EQ(anna.user(), "anna") << "a registration binds the connection";
+  EXPECT_FALSE(create(1, "users/anna", {{"password", "altra"}, {"mnt", 1}}));
+  EXPECT_EQ(h_.remote(1).user(), "");
+
+  anna.logOut();
+  EXPECT_EQ(anna.user(), "") << "at once, before the service answers";
+  struct Case {
+    const char* user;
+    const char* password;
+    Database::LoginResult result;
+    const char* userAfter;
+  } cases[] = {
+      {"anna", "In chiaro", Database::LoginResult::WrongPassword, ""},
+      {"nessuno", "in chiaro", Database::LoginResult::NoSuchUser, ""},
+      {"an/na", "in chiaro", Database::LoginResult::Unavailable, ""},  // not one key: not checked
+      {"anna", "in chiaro", Database::LoginResult::Accepted, "anna"},
+      {"anna", "sbagliata", Database::LoginResult::WrongPassword, "anna"},  // a failure keeps it
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(logIn(0, c.user, c.password), c.result) << c.user << "/" << c.password;
+    EXPECT_EQ(anna.user(), c.userAfter) << c.user << "/" << c.password;
+  }
+  anna.set("users/anna/mnt", 120);
+  h_.settle();
+  EXPECT_EQ(read("users/anna/mnt"), 120);
+}
+
+TEST_F(RemoteAccountTest, TheLoginOutlivesAReconnectionAndALogoutMadeOfflineReachesTheService) {
+  RemoteDatabase& anna = h_.remote(0);
+  ASSERT_TRUE(create(0, "users/anna", {{"password", "pw"}, {"mnt", 100}}));
+  h_.drop(0);
+  EXPECT_EQ(logIn(0, "anna", "pw"), Database::LoginResult::Unavailable) << "no check offline";
+  h_.restore(0);
+  h_.settle();
+  EXPECT_EQ(anna.user(), "anna") << "the device's sign-in brings the login back";
+  anna.set("users/anna/mnt", 101);
+  h_.settle();
+  EXPECT_EQ(read("users/anna/mnt"), 101);
+
+  h_.drop(0);
+  anna.logOut();
+  anna.set("users/anna/mnt", 102);  // queued after the logout: refused by the service
+  h_.restore(0);
+  h_.settle();
+  EXPECT_EQ(anna.user(), "");
+  EXPECT_EQ(read("users/anna/mnt"), 101);
+  h_.drop(0);
+  h_.restore(0);
+  h_.settle();
+  EXPECT_EQ(anna.user(), "") << "the device was unbound at the service";
+}
+#endif
 
 // Behaviour that needs the fake service's controls (refusals, raw frames).
 class RemoteFakeTest : public ::testing::Test {

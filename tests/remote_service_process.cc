@@ -48,21 +48,20 @@ std::string httpGetBody(uint16_t port, const std::string& path) {
   }
 }
 
-ProcessRemoteService::ProcessRemoteService(const std::string& binary) {
+ProcessRemoteService::ProcessRemoteService(const std::string& binary, ServiceRules rules) {
   dataDir_ = makeTempDir("tarvola-db-test");
   int out[2];
   if (dataDir_.empty() || ::pipe(out) != 0) {
     failure_ = "no temporary folder or pipe";
     return;
   }
-  // The contract is about the database, not about accounts: any signed-in device may read and
-  // write (the service's default rules need a logged-in user for most of the tree).
-  const std::string rulesPath = dataDir_ + "/devices-rules.json";
-  {
-    std::FILE* rules = std::fopen(rulesPath.c_str(), "w");
-    if (rules) {
-      std::fputs(R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})", rules);
-      std::fclose(rules);
+  std::string rulesPath;
+  if (rules == ServiceRules::SignedInDevices) {
+    rulesPath = dataDir_ + "/devices-rules.json";
+    std::FILE* file = std::fopen(rulesPath.c_str(), "w");
+    if (file) {
+      std::fputs(R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})", file);
+      std::fclose(file);
     }
   }
   const std::string dataPath = dataDir_ + "/data";
@@ -73,8 +72,13 @@ ProcessRemoteService::ProcessRemoteService(const std::string& binary) {
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
-    ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data", dataPath.c_str(), "--rules",
-            rulesPath.c_str(), static_cast<char*>(nullptr));
+    if (rulesPath.empty()) {
+      ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data", dataPath.c_str(),
+              static_cast<char*>(nullptr));
+    } else {
+      ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data", dataPath.c_str(), "--rules",
+              rulesPath.c_str(), static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
   ::close(out[1]);

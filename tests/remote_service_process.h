@@ -29,12 +29,21 @@ class FakeRemoteService final : public RemoteService {
   FakeService fake_;
 };
 
+// The access rules a test service runs with.
+enum class ServiceRules {
+  // Any signed-in device reads and writes everything: the database contract is about the
+  // database, not about accounts.
+  SignedInDevices,
+  // The service's built-in rules: most writes need a logged-in user.
+  BuiltIn,
+};
+
 // tarvola-db as a child process: "--listen 127.0.0.1:0 --data <temp dir>", its port read from
 // the first line it prints ("listening on HOST:PORT"). Stopped (SIGTERM, then SIGKILL) and its
 // folder removed on destruction. ok() is false, with a reason, when it did not start.
 class ProcessRemoteService final : public RemoteService {
  public:
-  explicit ProcessRemoteService(const std::string& binary);
+  explicit ProcessRemoteService(const std::string& binary, ServiceRules rules = ServiceRules::SignedInDevices);
   ~ProcessRemoteService() override;
   bool ok() const { return port_ != 0; }
   const std::string& failure() const { return failure_; }

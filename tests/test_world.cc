@@ -5,6 +5,7 @@
 
 #include "account/app_account_service.h"
 #include "account/database_account_backend.h"
+#include "tests/service_rules.h"
 #include "ui/find.h"
 
 namespace tarvola::testing {
@@ -17,11 +18,11 @@ std::function<double()> seededRandom(const std::string& name) {
 }  // namespace
 
 TestClient::TestClient(ManualClock& c, MemoryDatabase& database, const std::string& n,
-                       const ClientOptions& options)
+                       const ClientOptions& options, const std::string& device)
     : name(n),
       clock(c),
       loop(c),
-      db(database.connect(loop)),
+      db(database.connect(loop, device)),
       headless(options.device.screen),
       ads(loop),
       http(loop),
@@ -80,20 +81,28 @@ void TestClient::drag(Point from, double dy, int steps) {
 }
 
 TestClient& TestWorld::addClient(const std::string& name, const ClientOptions& options) {
-  clients.push_back(std::make_unique<TestClient>(clock, database, name, options));
-  TestClient& client = *clients.back();
-  if (options.loggedIn && options.registered) {
-    // The registration the user made on an earlier run, through the accounts' own backend: the
-    // record a registration writes, with the password's hash. An existing record is kept.
-    account::DatabaseAccountBackend backend(*client.db, client.loop, account::PasswordHashCost::minimum());
+  std::string device = options.signInDevice;
+  if (options.loggedIn && options.registered && device.empty()) {
+    // The earlier run of this device: it signed in and registered the user through the accounts'
+    // own backend (the record a registration writes, with the password's hash), which logged the
+    // device in. A record the test wrote itself is kept, and the device is logged in as its user.
+    EventLoop earlierRun(clock);
+    std::unique_ptr<MemoryConnection> connection = database.connect(earlierRun);
+    connection->signInAnonymously({});
+    account::DatabaseAccountBackend backend(*connection, earlierRun, account::PasswordHashCost::minimum());
     std::optional<account::RegisterOutcome> outcome;
     backend.registerUser(name, options.password, name + "@posta.it",
                          [&outcome](account::RegisterOutcome o) { outcome = o; });
-    for (int i = 0; i < 100 && !outcome; ++i) advance(0);
+    for (int i = 0; i < 100 && !outcome; ++i) earlierRun.advance(clock, 0);
+    if (outcome == account::RegisterOutcome::NameTaken) connection->setUser(name);
     if (outcome != account::RegisterOutcome::Created && outcome != account::RegisterOutcome::NameTaken) {
       throw std::runtime_error("TestWorld: the user " + name + " could not be registered");
     }
+    device = connection->identity().device;
   }
+  // This run presents the device's stored credential when it signs in.
+  clients.push_back(std::make_unique<TestClient>(clock, database, name, options, device));
+  TestClient& client = *clients.back();
   if (options.start) {
     client.app->start();
     // The sign-in starts 1000 ms after the start-up; let it complete.
@@ -101,6 +110,8 @@ TestClient& TestWorld::addClient(const std::string& name, const ClientOptions& o
   }
   return client;
 }
+
+TestWorld::TestWorld() : database(serviceDefaultRules()) {}
 
 std::vector<EventLoop*> TestWorld::loops() const {
   std::vector<EventLoop*> out;

@@ -45,15 +45,20 @@ struct ClientOptions {
   // Empty: AppAccountService with settings.webServer over the client's `http`.
   std::function<std::unique_ptr<AccountService>(TestClient&)> accounts;
   // A logged-in client's user is registered (with `password`) before the start unless its record
-  // exists; false: the store names a user the database does not know.
+  // exists, and its device is logged in as the user; false: the store names a user the database
+  // does not know.
   bool registered = true;
   std::string password = "Segreto1";
+  // Sign in as this device (an earlier client's db->identity().device, as a restarted app
+  // presents its stored credential) instead of a new one; the registration above is skipped.
+  std::string signInDevice;
 };
 
 class TestClient {
  public:
+  // device: the device id of an earlier run whose credential this run signs in with ("" new).
   TestClient(ManualClock& clock, MemoryDatabase& database, const std::string& name,
-             const ClientOptions& options);
+             const ClientOptions& options, const std::string& device = "");
   ~TestClient();
 
   // Taps the control at path (App::find) as a finger would; false when it is missing, hidden or
@@ -89,7 +94,7 @@ class TestClient {
 
 class TestWorld {
  public:
-  TestWorld() = default;
+  TestWorld();
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;
 
@@ -101,6 +106,7 @@ class TestWorld {
   std::vector<EventLoop*> loops() const;
 
   ManualClock clock;
+  // Under tarvola-db's built-in rules, as the game meets them against the real service.
   MemoryDatabase database;
   std::vector<std::unique_ptr<TestClient>> clients;
 };
