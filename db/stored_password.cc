@@ -64,6 +64,10 @@ PasswordCheck checkPassword(std::string_view stored, std::string_view typed) {
   return sodium_memcmp(a, b, sizeof a) == 0 ? PasswordCheck::Match : PasswordCheck::Mismatch;
 }
 
+bool holdsAccount(const NodePtr& root, std::string_view user) {
+  return nodeAt(root, Path{"users", std::string(user), "password"}) != nullptr;
+}
+
 LoginCheck checkLogin(const NodePtr& root, std::string_view user, std::string_view typed) {
   NodePtr stored = nodeAt(root, Path{"users", std::string(user), "password"});
   if (!stored) return LoginCheck::NoSuchUser;

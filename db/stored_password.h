@@ -32,4 +32,9 @@ enum class LoginCheck {
 // password (only an inbox or a presence stub written by others) is no account.
 LoginCheck checkLogin(const NodePtr& root, std::string_view user, std::string_view typed);
 
+// Whether users/<user> in the tree at root is an account: it has a stored password. A record
+// without one is a stub that others' writes left (an inbox message, a friend request sent to a
+// name nobody holds): nobody can log in as it, and a registration of the name replaces it.
+bool holdsAccount(const NodePtr& root, std::string_view user);
+
 }  // namespace tarvola::db

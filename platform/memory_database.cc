@@ -543,7 +543,10 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
   bool applied = true;
   db::UpdateResult r;
   std::string denied;
-  if (create && db::nodeAt(root, batch.front().path)) {
+  // A registration replaces a record that holds no account (as tarvola-db does).
+  const bool taken = create && (isRegistration(batch) ? db::holdsAccount(root, batch.front().path[1])
+                                                      : db::nodeAt(root, batch.front().path) != nullptr);
+  if (taken) {
     applied = false;
     r.root = root;
   } else if (writer && !mayWrite(registrant(writer, batch, create), batch, &denied)) {

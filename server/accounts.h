@@ -37,6 +37,11 @@ class FailureBudget {
     refill(nowMs);
     if (tokens_ >= 1) tokens_ -= 1;
   }
+  // Refilled to the whole burst: remembering it changes nothing.
+  bool full(int64_t nowMs) {
+    refill(nowMs);
+    return tokens_ >= burst_;
+  }
 
  private:
   void refill(int64_t nowMs) {

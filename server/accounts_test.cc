@@ -207,6 +207,27 @@ TEST_F(AccountsTest, FailedAttemptsAreRateLimitedPerConnection) {
   for (int i = 0; i < 2 * burst; ++i) EXPECT_EQ(login(c, "bruno", "bruno-pw"), "ack");
 }
 
+// Reconnecting does not buy a guesser new attempts at one account: the name has a budget of its
+// own, and other names are not affected by it.
+TEST_F(AccountsTest, FailedLoginsOfOneNameAreLimitedAcrossConnections) {
+  seedAnnaAndBruno();
+  const CoreLimits limits;
+  const int perUser = static_cast<int>(limits.failedLoginBurstPerUser);
+  const int perConnection = static_cast<int>(limits.failedLoginBurst);
+  int tried = 0;
+  while (tried < perUser) {
+    Client guesser = connect();
+    for (int i = 0; i < perConnection && tried < perUser; ++i, ++tried) {
+      EXPECT_EQ(login(guesser, "anna", "guess" + std::to_string(tried)), "wrong_password");
+    }
+  }
+  Client fresh = connect();
+  EXPECT_EQ(login(fresh, "anna", "anna-pw"), "rate_limited") << "a new connection starts no new budget";
+  EXPECT_EQ(login(fresh, "bruno", "bruno-pw"), "ack") << "another name is unaffected";
+  nowMs_ += static_cast<int64_t>(1000 / limits.failedLoginsPerSecondPerUser);
+  EXPECT_EQ(login(fresh, "anna", "anna-pw"), "ack");
+}
+
 TEST_F(AccountsTest, LogoutUnbinds) {
   seedAnnaAndBruno();
   Client anna = loggedIn("anna", "anna-pw");
@@ -353,6 +374,30 @@ TEST_F(AccountsTest, RegistrationByCreateBinds) {
   // The stored hash works for a later login.
   Client later = connect();
   EXPECT_EQ(login(later, "nuovo", "nuova-pw"), "ack");
+}
+
+// A name that only others wrote to (an invitation or a friend request sent to a free name) is not
+// taken: the registration replaces the stub, where before anyone could block a name for good.
+TEST_F(AccountsTest, ARegistrationReplacesARecordThatHoldsNoAccount) {
+  Client bruno = connect();
+  EXPECT_EQ(outcome(bruno, {{"op", "create"}, {"path", "users/bruno"}, {"value", {{"password", hashOf("b")}}}}), "ack");
+  EXPECT_EQ(outcome(bruno, {{"op", "set"}, {"path", "users/libero/msg"}, {"value", "inv,bruno"}}), "ack");
+  EXPECT_EQ(outcome(bruno, {{"op", "set"}, {"path", "users/libero/richieste"}, {"value", "bruno"}}), "ack");
+  EXPECT_EQ(login(bruno, "libero", "x"), "user_not_found");
+
+  Client newcomer = connect();
+  const Json record = {{"password", hashOf("libero-pw")}, {"mnt", 100}, {"msg", ""}};
+  Json created = last(newcomer, {{"op", "create"}, {"path", "users/libero"}, {"value", record}});
+  EXPECT_EQ(created["created"], true) << created;
+  EXPECT_EQ(created["user"], "libero");
+  EXPECT_EQ(stored("users/libero/mnt"), 100);
+  EXPECT_TRUE(stored("users/libero/richieste").is_null()) << "the stub is replaced, not merged";
+  // Once it holds an account, the name is taken.
+  Client late = connect();
+  EXPECT_EQ(last(late, {{"op", "create"}, {"path", "users/libero"}, {"value", record}})["created"], false);
+  // Other creates keep their plain meaning: anything there is there.
+  EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/t1"}, {"value", {{"a", 1}}}})["created"], true);
+  EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/t1"}, {"value", {{"a", 2}}}})["created"], false);
 }
 
 TEST_F(AccountsTest, RacingRegistrationsOneWins) {

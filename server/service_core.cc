@@ -269,9 +269,13 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
   if (!key || key->size() != 1) {
     return fail(session, id, "bad_request", "\"user\" must be one valid key");
   }
-  if (!session.failures.allows(now_())) return fail(session, id, "rate_limited", "too many failed attempts; retry later");
+  FailureBudget& forUser = userFailures(*user);
+  if (!session.failures.allows(now_()) || !forUser.allows(now_())) {
+    return fail(session, id, "rate_limited", "too many failed attempts; retry later");
+  }
   auto refuse = [&](const char* code, const char* message) {
     session.failures.failed(now_());
+    forUser.failed(now_());
     fail(session, id, code, message);
   };
   // The check the in-memory database makes too (db/stored_password.h).
@@ -286,6 +290,23 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
     case db::LoginCheck::Unusable:
       return refuse("auth_failed", "the stored password cannot be checked");
   }
+}
+
+FailureBudget& ServiceCore::userFailures(const std::string& user) {
+  auto it = userFailures_.find(user);
+  if (it != userFailures_.end()) return it->second;
+  if (userFailures_.size() >= limits_.maxUsersWithFailures) {
+    // Forget the names that have recovered; if every one is still spent, forget one anyway, so a
+    // flood of made-up names cannot grow this without bound.
+    const int64_t now = now_();
+    for (auto it = userFailures_.begin(); it != userFailures_.end();) {
+      it = it->second.full(now) ? userFailures_.erase(it) : std::next(it);
+    }
+    if (userFailures_.size() >= limits_.maxUsersWithFailures) userFailures_.erase(userFailures_.begin());
+  }
+  return userFailures_
+      .emplace(user, FailureBudget(limits_.failedLoginsPerSecondPerUser, limits_.failedLoginBurstPerUser))
+      .first->second;
 }
 
 void ServiceCore::logout(Session& session, const Json&, const Json& id) {
@@ -366,14 +387,18 @@ void ServiceCore::write(Session& session, const std::string& op, const Json& fra
     bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
     return fail(session, id, pathFault && !valueFault ? "invalid_path" : "invalid_value", why);
   }
-  // Registration: a create of users/<name> where nothing is makes the connection <name>, so the
-  // rules see it with that identity (the owner's rights) and it stays bound afterwards.
+  // Registration: a create of users/<name> where no account is makes the connection <name>, so
+  // the rules see it with that identity (the owner's rights) and it stays bound afterwards. A
+  // record without a password is no account (others' inbox or friend writes to a free name): the
+  // registration replaces it, or anyone could make a name unregistrable by writing to it.
   db::AuthIdentity who = session.who;
   bool registers = false;
   if (op == "create") {
     if (batch.size() != 1 || !batch[0].node) return fail(session, id, "invalid_value", "create needs a value that stores something");
-    if (db::nodeAt(store_.root(), *path)) return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
-    if (path->size() == 2 && (*path)[0] == "users") {
+    const bool registration = path->size() == 2 && (*path)[0] == "users";
+    const bool taken = registration ? db::holdsAccount(store_.root(), (*path)[1]) : db::nodeAt(store_.root(), *path) != nullptr;
+    if (taken) return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
+    if (registration) {
       registers = true;
       who.user = (*path)[1];
     }

@@ -54,6 +54,12 @@ struct CoreLimits {
   // Failed login and operator attempts per connection: this many at once, then this many a second.
   double failedLoginBurst = 5;
   double failedLoginsPerSecond = 1;
+  // Failed logins per user name, whatever the connection: a guesser cannot start afresh by
+  // reconnecting. This many at once, then one every 1 / this many seconds.
+  double failedLoginBurstPerUser = 10;
+  double failedLoginsPerSecondPerUser = 0.2;
+  // User names whose failures are remembered at most; the fully refilled ones are forgotten first.
+  size_t maxUsersWithFailures = 100000;
   // Announced in the hello reply; enforced by the network layer.
   double framesPerSecond = 200;
   double burst = 400;
@@ -105,6 +111,8 @@ class ServiceCore {
   void becomeOperator(Session& session, const Json& frame, const Json& id);
   // Binds the connection to user (empty: unbinds) and, when it is signed in, its device too.
   void bindUser(Session& session, const std::string& user);
+  // The failed-login budget of a user name (made on first use; bounded in number).
+  FailureBudget& userFailures(const std::string& user);
   void get(Session& session, const Json& frame, const Json& id);
   void write(Session& session, const std::string& op, const Json& frame, const Json& id);
   void listen(Session& session, const Json& frame, const Json& id);
@@ -134,6 +142,7 @@ class ServiceCore {
 
   SessionId nextSession_ = 1;
   std::map<SessionId, std::unique_ptr<Session>> sessions_;
+  std::unordered_map<std::string, FailureBudget> userFailures_;
 
   db::SubscriptionIndex index_;
   uint64_t nextIndexId_ = 1;

@@ -82,6 +82,18 @@ TEST_F(Login, AnExistingNameIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(database.peek("users/anna").toJson(), (Json{{"password", "vecchia"}, {"mnt", 340}}));
 }
 
+TEST_F(Login, ANameThatOnlyOthersWroteToCanBeRegistered) {
+  // An invitation sent to a name nobody holds leaves a record without an account.
+  database.write("users/libero", {{"msg", "inv,bruno"}, {"oL", {{"st", "2"}}}});
+  Client& c = client();
+  registra(c, "libero", "Segreto1", "l@posta.it");
+  settle();
+  EXPECT_EQ(c.host.screen(), 3);
+  EXPECT_EQ(c.db->user(), "libero");
+  EXPECT_EQ(database.peek("users/libero/mail").str(), "l@posta.it");
+  EXPECT_EQ(database.peek("users/libero/msg").str(), "");
+}
+
 TEST_F(Login, TwoRegistrationsOfOneNameRacingLetExactlyOneThrough) {
   Client& a = client(0);
   Client& b = client(1);
