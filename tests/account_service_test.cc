@@ -107,6 +107,15 @@ class AccountServiceTest : public ::testing::Test {
     players_.push_back(std::make_unique<Player>(clock_, service_->port(), folder, store));
     return *players_.back();
   }
+  // A player on a new device who registers name on the screens and reaches the loaded main menu.
+  Player& registeredPlayer(const std::string& device, const std::string& name, const std::string& password) {
+    Player& p = player(device);
+    EXPECT_TRUE(onScreen(p, screen::kLogin));
+    EXPECT_TRUE(registers(p, name, password));
+    EXPECT_TRUE(onScreen(p, screen::kMainMenu));
+    EXPECT_TRUE(pumpUntil([&] { return p.profileLoaded(); })) << name << ": no profile";
+    return p;
+  }
   // Ends a player's app, as closing the program does.
   void quit(Player& p) {
     p.app->stage.closing();
@@ -169,11 +178,8 @@ class AccountServiceTest : public ::testing::Test {
 };
 
 TEST_F(AccountServiceTest, RegisterLogOutAndLogInWithEveryOutcome) {
-  Player& anna = player("telefono-di-anna");
-  ASSERT_TRUE(onScreen(anna, screen::kLogin));
-  ASSERT_TRUE(registers(anna, "anna", "Segreto1"));
-  ASSERT_TRUE(onScreen(anna, screen::kMainMenu));
-  ASSERT_TRUE(pumpUntil([&] { return anna.profileLoaded(); }));
+  Player& anna = registeredPlayer("telefono-di-anna", "anna", "Segreto1");
+  ASSERT_TRUE(anna.profileLoaded());
   EXPECT_EQ(anna.db->user(), "anna");
   EXPECT_EQ(anna.field("txtMonete")->text(), "100");
   EXPECT_EQ(serviceLogin("anna", "Segreto1"), "ack");  // the service checks the stored hash
@@ -228,13 +234,9 @@ TEST_F(AccountServiceTest, OfTwoRegistrationsOfOneNameExactlyOneWins) {
 }
 
 TEST_F(AccountServiceTest, ALoggedInPlayerIsRefusedAnotherPlayersCoinsAndEveryPassword) {
-  Player& anna = player("a");
-  Player& bruno = player("b");
-  ASSERT_TRUE(onScreen(anna, screen::kLogin) && onScreen(bruno, screen::kLogin));
-  ASSERT_TRUE(registers(anna, "anna", "Segreto1"));
-  ASSERT_TRUE(registers(bruno, "bruno", "Segreto2"));
-  ASSERT_TRUE(onScreen(anna, screen::kMainMenu) && onScreen(bruno, screen::kMainMenu));
-  ASSERT_TRUE(pumpUntil([&] { return anna.profileLoaded() && bruno.profileLoaded(); }));
+  Player& anna = registeredPlayer("a", "anna", "Segreto1");
+  Player& bruno = registeredPlayer("b", "bruno", "Segreto2");
+  ASSERT_TRUE(anna.profileLoaded() && bruno.profileLoaded());
 
   anna.db->set("users/bruno/mnt", 99999);
   anna.db->set("users/bruno/password", "presa");
@@ -255,14 +257,11 @@ TEST_F(AccountServiceTest, ALoggedInPlayerIsRefusedAnotherPlayersCoinsAndEveryPa
 
 TEST_F(AccountServiceTest, TheLoginSurvivesAReconnectionAndARestartOfTheApp) {
   {
-    Player& anna = player("telefono");
-    ASSERT_TRUE(onScreen(anna, screen::kLogin));
-    ASSERT_TRUE(registers(anna, "anna", "Segreto1"));
-    ASSERT_TRUE(onScreen(anna, screen::kMainMenu));
-    ASSERT_TRUE(pumpUntil([&] { return anna.profileLoaded(); }));
+    Player& anna = registeredPlayer("telefono", "anna", "Segreto1");
+    ASSERT_TRUE(anna.profileLoaded());
 
-    anna.db->dropConnection();
-    ASSERT_TRUE(pumpUntil([&] { return !anna.db->isConnected(); }) || true);
+    anna.db->dropConnection();  // it reconnects after its backoff and signs the device in again
+    pumpFor(std::chrono::milliseconds(50));
     ASSERT_TRUE(pumpUntil([&] { return anna.db->isConnected(); }));
     EXPECT_EQ(anna.db->user(), "anna");
     anna.db->set("users/anna/mnt", 120);
