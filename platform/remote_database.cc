@@ -336,7 +336,8 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
       case Control::Kind::Login: {
         LoginResult result = LoginResult::Accepted;
         if (ok) {
-          user = c.user;
+          // A logout issued after this login is still on its way: it ends the binding again.
+          if (!hasLogoutQueued()) user = c.user;
         } else {
           const std::string code = f.value("code", std::string());
           // A stored password the service cannot check (auth_failed) opens with no typed one.
@@ -367,7 +368,9 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
         if (!ok) log("database: create refused: " + describe(f));
         const bool created = ok && f.value("created", false);
         // A registration (create of users/<name>) binds the connection: the ack names the user.
-        if (created && f.contains("user") && f["user"].is_string()) user = f["user"].get<std::string>();
+        if (created && f.contains("user") && f["user"].is_string() && !hasLogoutQueued()) {
+          user = f["user"].get<std::string>();
+        }
         post([done = std::move(o.created), created](Core&) { done(created); });
         return;
       }

@@ -189,6 +189,18 @@ TEST_F(RemoteAccountTest, RegistrationLoginAndLogoutSetTheUser) {
   anna.set("users/anna/mnt", 120);
   h_.settle();
   EXPECT_EQ(read("users/anna/mnt"), 120);
+
+  // A logout issued while the login is on its way wins: it went to the service after the login.
+  std::optional<Database::LoginResult> late;
+  anna.logIn("anna", "in chiaro", [&](Database::LoginResult r) { late = r; });
+  anna.logOut();
+  ASSERT_TRUE(h_.pumpUntil([&] { return late.has_value(); }));
+  h_.settle();
+  EXPECT_EQ(*late, Database::LoginResult::Accepted);
+  EXPECT_EQ(anna.user(), "");
+  anna.set("users/anna/mnt", 130);
+  h_.settle();
+  EXPECT_EQ(read("users/anna/mnt"), 120);
 }
 
 TEST_F(RemoteAccountTest, TheLoginOutlivesAReconnectionAndALogoutMadeOfflineReachesTheService) {
