@@ -1,6 +1,7 @@
 #include "tools/tarvola-admin/admin_commands.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tarvola::admin {
@@ -16,6 +17,12 @@ std::string trimRight(std::string s) {
 constexpr size_t kFrameOverhead = 256;
 
 std::string join(const std::string& base, const std::string& key) { return base.empty() ? key : base + "/" + key; }
+
+std::string joinKeys(const std::vector<std::string>& keys) {
+  std::string path;
+  for (const std::string& key : keys) path = join(path, key);
+  return path;
+}
 
 // The keys of a path; one leading and one trailing '/' are not part of it (as the service reads it).
 std::vector<std::string> pathKeys(std::string path) {
@@ -42,41 +49,104 @@ const OperatorNode kOperatorNodes[] = {
     {{"versione", "v"}, [](const nlohmann::json& v) { return v.is_number_integer(); }, "versione/v takes an integer"},
 };
 
-bool planNode(const std::string& base, const nlohmann::json& node, size_t budget, std::vector<nlohmann::json>& out,
-              std::string* error) {
-  nlohmann::json batch = nlohmann::json::object();
-  size_t batchBytes = 0;
-  auto flush = [&] {
-    if (batch.empty()) return;
-    out.push_back({{"op", "update"}, {"path", base}, {"values", batch}});
-    batch = nlohmann::json::object();
-    batchBytes = 0;
-  };
-  for (const auto& [key, value] : node.items()) {
-    const size_t bytes = nlohmann::json({{key, value}}).dump().size();
-    if (bytes + kFrameOverhead + base.size() > budget) {
+// Arrays are stored as objects keyed "0", "1", ...: the children of a node as the service holds them.
+nlohmann::json childrenOf(const nlohmann::json& node) {
+  if (node.is_object()) return node;
+  nlohmann::json children = nlohmann::json::object();
+  if (node.is_array()) {
+    for (size_t i = 0; i < node.size(); ++i) children[std::to_string(i)] = node[i];
+  }
+  return children;
+}
+
+// null, {} and [] store nothing, and neither does a container holding only those.
+bool storesSomething(const nlohmann::json& value) {
+  if (value.is_null()) return false;
+  if (!(value.is_object() || value.is_array())) return true;
+  for (const nlohmann::json& child : value) {
+    if (storesSomething(child)) return true;
+  }
+  return false;
+}
+
+// One write of an import: the value at an absolute path; null removes.
+struct Write {
+  std::string path;
+  nlohmann::json value;
+};
+
+// The writes that turn the service's node at path (current: as this operator reads it) into
+// file's node there (null when absent). See planImport for the three cases.
+void collectWrites(std::vector<std::string>& path, const nlohmann::json& file, const nlohmann::json& current,
+                   const HiddenParts& hidden, std::vector<Write>& out) {
+  const bool root = path.empty();
+  if (!root && !storesSomething(file)) {
+    if (!current.is_null()) out.push_back({joinKeys(path), nullptr});
+    return;
+  }
+  const bool container = file.is_object() || file.is_array();
+  if (!root && !(container && hidden.mayHideBelow(path))) {
+    out.push_back({joinKeys(path), file});
+    return;
+  }
+  // Key by key over what either side holds: a part that neither holds (one hidden from this
+  // operator, which an export cannot carry) is never written, so it stays as it is.
+  const nlohmann::json fileChildren = childrenOf(file), currentChildren = childrenOf(current);
+  std::set<std::string> keys;
+  for (const auto& item : fileChildren.items()) keys.insert(item.key());
+  for (const auto& item : currentChildren.items()) keys.insert(item.key());
+  const nlohmann::json absent;
+  for (const std::string& key : keys) {
+    auto f = fileChildren.find(key), c = currentChildren.find(key);
+    path.push_back(key);
+    collectWrites(path, f == fileChildren.end() ? absent : *f, c == currentChildren.end() ? absent : *c, hidden, out);
+    path.pop_back();
+  }
+}
+
+// Packs writes into updates at the root, as many per update as the frame limit allows.
+class UpdatePacker {
+ public:
+  UpdatePacker(size_t budget, std::vector<nlohmann::json>& out, std::string* error)
+      : budget_(budget), out_(out), error_(error) {}
+
+  bool add(const std::string& path, const nlohmann::json& value) {
+    const size_t bytes = nlohmann::json({{path, value}}).dump().size();
+    if (bytes + kFrameOverhead > budget_) {
       if (!(value.is_object() || value.is_array())) {
-        *error = "the value at " + join(base, key) + " is bigger than one frame (" + std::to_string(bytes) +
-                 " bytes; the service takes frames of " + std::to_string(budget) + ")";
+        *error_ = "the value at " + path + " is bigger than one frame (" + std::to_string(bytes) +
+                  " bytes; the service takes frames of " + std::to_string(budget_) + ")";
         return false;
       }
       // Too big for one frame: clear it, then write its children in frames of their own.
       flush();
-      out.push_back({{"op", "remove"}, {"path", join(base, key)}});
-      nlohmann::json children = value.is_array() ? nlohmann::json::object() : value;
-      if (value.is_array()) {
-        for (size_t i = 0; i < value.size(); ++i) children[std::to_string(i)] = value[i];
+      out_.push_back({{"op", "remove"}, {"path", path}});
+      const nlohmann::json children = childrenOf(value);
+      for (const auto& [key, child] : children.items()) {
+        if (!add(path + "/" + key, child)) return false;
       }
-      if (!planNode(join(base, key), children, budget, out, error)) return false;
-      continue;
+      return true;
     }
-    if (batchBytes + bytes + kFrameOverhead + base.size() > budget) flush();
-    batch[key] = value;
-    batchBytes += bytes;
+    if (batchBytes_ + bytes + kFrameOverhead > budget_) flush();
+    batch_[path] = value;
+    batchBytes_ += bytes;
+    return true;
   }
-  flush();
-  return true;
-}
+
+  void flush() {
+    if (batch_.empty()) return;
+    out_.push_back({{"op", "update"}, {"path", ""}, {"values", batch_}});
+    batch_ = nlohmann::json::object();
+    batchBytes_ = 0;
+  }
+
+ private:
+  size_t budget_;
+  std::vector<nlohmann::json>& out_;
+  std::string* error_;
+  nlohmann::json batch_ = nlohmann::json::object();
+  size_t batchBytes_ = 0;
+};
 
 // Why the service would refuse key, or "" when it takes it.
 std::string keyError(const std::string& key, size_t maxKeyBytes) {
@@ -168,16 +238,19 @@ bool checkImportTree(const nlohmann::json& tree, size_t maxDepth, size_t maxKeyB
   return checkNode("", tree, 0, maxDepth, maxKeyBytes, error) && checkOperatorValue("", tree, error);
 }
 
-std::optional<std::vector<nlohmann::json>> planImport(const std::vector<std::string>& currentKeys,
-                                                      const nlohmann::json& tree, size_t maxFrameBytes,
+std::optional<std::vector<nlohmann::json>> planImport(const nlohmann::json& current, const nlohmann::json& tree,
+                                                      const HiddenParts& hidden, size_t maxFrameBytes,
                                                       std::string* error) {
-  // The file's keys and a null (remove) for each current key it lacks, written together.
-  nlohmann::json root = tree.is_object() ? tree : nlohmann::json::object();
-  for (const std::string& key : currentKeys) {
-    if (!root.contains(key)) root[key] = nullptr;
-  }
+  std::vector<Write> writes;
+  std::vector<std::string> path;
+  collectWrites(path, tree.is_object() ? tree : nlohmann::json::object(),
+                current.is_object() ? current : nlohmann::json::object(), hidden, writes);
   std::vector<nlohmann::json> out;
-  if (!planNode("", root, maxFrameBytes, out, error)) return std::nullopt;
+  UpdatePacker packer(maxFrameBytes, out, error);
+  for (const Write& write : writes) {
+    if (!packer.add(write.path, write.value)) return std::nullopt;
+  }
+  packer.flush();
   return out;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The pure parts of tarvola-admin: the operator credential's sources, the checks of the operator
 // nodes' values and of a tree to import, and the plan of requests that imports a whole tree
-// within the frame limit.
+// within the frame limit without removing what an operator cannot read.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tools/tarvola-admin/hidden_parts.h"
 
 namespace tarvola::admin {
 
@@ -27,14 +29,20 @@ bool checkOperatorValue(const std::string& path, const nlohmann::json& value, st
 // so that an import that takes many frames cannot stop half-way on such input.
 bool checkImportTree(const nlohmann::json& tree, size_t maxDepth, size_t maxKeyBytes, std::string* error);
 
-// The requests (frames without id) that make the service's tree equal to tree: updates at the
-// root that replace each top-level key and remove (null) each key of currentKeys that tree lacks,
-// several per update while the frame stays within maxFrameBytes, so that a tree that fits one
-// frame is imported in one atomic update. A node too big for one frame is removed and rebuilt
-// from its children the same way (that part is not atomic). Nothing, with *error naming the
-// path, when a single value cannot fit in any frame.
-std::optional<std::vector<nlohmann::json>> planImport(const std::vector<std::string>& currentKeys,
-                                                      const nlohmann::json& tree, size_t maxFrameBytes,
+// The requests (frames without id) that make the service's tree what tree says, given current,
+// the tree as this operator reads it (parts that the rules hide from operators are missing there):
+// - a node that tree lacks (or holds only null, {} or [] at) is removed whole: the file says which
+//   records exist, so a user record absent from it goes, password and all;
+// - a node under which hidden may leave parts out (with the built-in rules: the root, users and
+//   users/<name>) is written key by key, so that a part neither tree nor current holds is left as
+//   it is: a password stays unless tree itself carries one for that user;
+// - every other node of tree replaces the service's node.
+// The writes go in updates at the root, several per update while the frame stays within
+// maxFrameBytes, so that a tree whose writes fit one frame is imported in one atomic update. A
+// node too big for one frame is removed and rebuilt from its children the same way (that part is
+// not atomic). Nothing, with *error naming the path, when a single value cannot fit in any frame.
+std::optional<std::vector<nlohmann::json>> planImport(const nlohmann::json& current, const nlohmann::json& tree,
+                                                      const HiddenParts& hidden, size_t maxFrameBytes,
                                                       std::string* error);
 
 }  // namespace tarvola::admin

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "server/testing/server_process.h"
 #include "server/testing/test_client.h"
@@ -225,6 +228,136 @@ TEST_F(AdminProcessTest, ExportThenImportIntoAFreshServiceGivesTheSameTree) {
   }
 }
 
+// An Argon2id hash of password, as the app writes it into a record (libsodium's string form), at
+// the lowest cost so that a sanitizer build stays quick.
+std::string passwordHash(const std::string& password) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium does not start");
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
+                            crypto_pwhash_MEMLIMIT_MIN, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    throw std::runtime_error("cannot hash a password");
+  }
+  return hash;
+}
+
+// Registers user as the app does: a signed-in device creates users/<user> holding the hash.
+void registerAccount(uint16_t port, const std::string& user, const json& record) {
+  TestClient device(port);
+  device.helloAndSignIn();
+  const json ack = device.request({{"op", "create"}, {"path", "users/" + user}, {"value", record}});
+  if (ack.value("op", "") != "ack" || ack.value("created", false) != true) {
+    throw std::runtime_error("registration of " + user + " refused: " + ack.dump());
+  }
+}
+
+// A login on a fresh signed-in connection: "ack", or the service's error code.
+std::string login(uint16_t port, const std::string& user, const std::string& password) {
+  TestClient device(port);
+  device.helloAndSignIn();
+  const json reply = device.request({{"op", "login"}, {"user", user}, {"password", password}});
+  return reply.value("op", "") == "ack" ? "ack" : reply.value("code", reply.dump());
+}
+
+// Nobody may read a password, so an export holds none. Its import keeps every password under the
+// records the file keeps, removes whole the records the file lacks, and writes a password the file
+// itself carries: checked by logging in, on services with the default and a small frame limit
+// (the records then take several updates).
+TEST_F(AdminProcessTest, AccountsStillLogInAfterTheirExportIsImported) {
+  const std::vector<std::pair<std::string, std::string>> accounts = {
+      {"anna", "parola-di-anna-R2d"}, {"bruno", "parola-di-bruno-W8k"}, {"carla", "parola-di-carla-M5q"}};
+  const std::string newPassword = "parola-nuova-di-carla-T6h";
+  for (const auto& account : accounts) secrets_.push_back(account.second);
+  secrets_.push_back(newPassword);
+  std::map<std::string, std::string> hashes;
+  for (const auto& [user, password] : accounts) hashes[user] = passwordHash(password);
+  const std::string newHash = passwordHash(newPassword);
+
+  struct Login {
+    std::string user, password;
+    const char* answer;  // "ack", or the error code of the refusal
+  };
+  const std::vector<Login> everyoneLogsIn = {
+      {"anna", accounts[0].second, "ack"}, {"bruno", accounts[1].second, "ack"}, {"carla", accounts[2].second, "ack"}};
+  struct Case {
+    const char* name;
+    std::vector<std::string> serviceArgs;
+    std::function<void(json&)> edit;  // from the export to the file imported
+    std::vector<Login> logins;        // afterwards
+  } cases[] = {
+      {"the export itself", {}, [](json&) {}, everyoneLogsIn},
+      {"the export itself, in small frames", {"--max-frame-bytes", "2048"}, [](json&) {}, everyoneLogsIn},
+      {"a file without bruno", {}, [](json& f) { f["users"].erase("bruno"); },
+       {{"anna", accounts[0].second, "ack"}, {"bruno", accounts[1].second, "user_not_found"},
+        {"carla", accounts[2].second, "ack"}}},
+      {"a file with a new password for carla", {}, [&](json& f) { f["users"]["carla"]["password"] = newHash; },
+       {{"anna", accounts[0].second, "ack"}, {"bruno", accounts[1].second, "ack"},
+        {"carla", accounts[2].second, "wrong_password"}, {"carla", newPassword, "ack"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess& service = startService(c.serviceArgs);
+    for (const auto& [user, password] : accounts) {
+      // Records big enough that the three of them do not fit one small frame.
+      registerAccount(service.port(), user,
+                      {{"password", hashes[user]}, {"mnt", 100}, {"risp", 12}, {"bio", std::string(700, 'b')}});
+    }
+    OperatorClient(service.port(), kKey).update(json::parse(R"({"man":{"v":"n"},"pub":{"annuncio":"ciao"}})"));
+    for (const Login& l : everyoneLogsIn) ASSERT_EQ(login(service.port(), l.user, l.password), "ack") << l.user;
+
+    const std::string exportFile = dir_.path() + "/accounts-export.json";
+    const ChildResult exported = adminWithKey(service.port(), {"export", exportFile});
+    ASSERT_EQ(exported.exitCode, 0) << describe(exported);
+    json file = json::parse(readFile(exportFile));
+    ASSERT_EQ(file["users"].size(), accounts.size());
+    EXPECT_EQ(file.dump().find("$argon2"), std::string::npos) << "an export holds no password";
+
+    c.edit(file);
+    const std::string importFile = dir_.path() + "/accounts-import.json";
+    writeFile(importFile, file.dump());
+    const ChildResult imported = adminWithKey(service.port(), {"import", importFile});
+    ASSERT_EQ(imported.exitCode, 0) << describe(imported);
+    if (!c.serviceArgs.empty()) {
+      EXPECT_EQ(imported.out.find(" in 1 request"), std::string::npos) << "split in frames: " << imported.out;
+    }
+
+    for (size_t i = 0; i < c.logins.size(); ++i) {  // the messages name no password
+      const Login& l = c.logins[i];
+      EXPECT_EQ(login(service.port(), l.user, l.password), l.answer) << "login " << i << " of " << l.user;
+    }
+    json visible = file;  // the tree is the file's, as an operator reads it
+    for (auto& record : visible["users"]) record.erase("password");
+    EXPECT_EQ(tree(service.port()), visible);
+  }
+}
+
+// A service with rules of its own, which hide more than passwords from operators (here a room's
+// deck, readable by logged-in users only): given the same rules file, an import keeps that too.
+TEST_F(AdminProcessTest, AnImportGivenTheServiceRulesKeepsWhatTheyHide) {
+  const std::string rules = dir_.path() + "/own-rules.json";
+  writeFile(rules, R"rules({"version":1,"rules":{
+    "":{"read":"auth.device != null && auth.operator","write":"auth.device != null && auth.operator"},
+    "users":{"read":"auth.device != null"},
+    "users/$name":{"write":"auth.device != null && (auth.user == $name || auth.operator)"},
+    "users/$name/password":{"read":false},
+    "stanza/$room/mazzo":{"read":"auth.user != null"}}})rules");
+  const std::string password = "parola-di-anna-R2d";
+  secrets_.push_back(password);
+  ServerProcess& service = startService({"--rules", rules});
+  registerAccount(service.port(), "anna", {{"password", passwordHash(password)}, {"mnt", 1}});
+  OperatorClient(service.port(), kKey).update({{"stanza", {{"t1", {{"stato", "gioco"}, {"mazzo", "9c0d3s"}}}}}});
+
+  const std::string file = dir_.path() + "/own-rules-export.json";
+  ASSERT_EQ(adminWithKey(service.port(), {"export", file}).exitCode, 0);
+  EXPECT_EQ(json::parse(readFile(file)), json::parse(R"({"stanza":{"t1":{"stato":"gioco"}},"users":{"anna":{"mnt":1}}})"));
+  const ChildResult imported = adminWithKey(service.port(), {"--rules", rules, "import", file});
+  ASSERT_EQ(imported.exitCode, 0) << describe(imported);
+
+  TestClient anna(service.port());
+  anna.helloAndSignIn();
+  ASSERT_EQ(anna.request({{"op", "login"}, {"user", "anna"}, {"password", password}})["op"], "ack");
+  EXPECT_EQ(anna.request({{"op", "get"}, {"path", "stanza/t1/mazzo"}})["value"], "9c0d3s");
+}
+
 // A credential that is wrong, absent, empty or unreadable, or a service without operator access:
 // a clear error, a non-zero status, and neither a set nor an import writes anything.
 TEST_F(AdminProcessTest, WithoutAValidCredentialNothingIsWritten) {
@@ -338,6 +471,12 @@ TEST_F(AdminProcessTest, BadInputIsRefusedAndTheTreeStaysAsItWas) {
       {"import with a bad man/v", {"import", file("bad-man.json", R"({"man":{"v":"x"}})")}, 2, "man/v takes"},
       {"import nested too deep", {"import", file("deep.json", tooDeep.dump())}, 2, "too deep"},
       {"import of a leaf bigger than a frame", {"import", file("huge-leaf.json", hugeLeaf)}, 2, "bigger than"},
+      {"import with rules the service would refuse",
+       {"--rules", file("bad-rules.json", R"({"version":1,"rules":{"pub":{"read":"auth.nome"}}})"), "import",
+        file("good.json", R"({"man":{"v":"s"}})")},
+       2, "bad-rules.json: rule 'pub'"},
+      {"import with a missing rules file", {"--rules", dir_.path() + "/absent-rules.json", "import", file("empty-tree.json", "{}")},
+       2, "cannot read the rules file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

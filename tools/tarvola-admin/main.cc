@@ -3,7 +3,11 @@
 //   tarvola-admin --server ws://HOST:PORT [--operator-key-file F] set PATH JSON
 //   tarvola-admin ... get PATH            prints the node's value as JSON
 //   tarvola-admin ... export FILE         writes the whole tree to FILE
-//   tarvola-admin ... import FILE         makes the tree equal to FILE's
+//   tarvola-admin ... import FILE         makes the tree equal to FILE's, keeping what an operator
+//                                         cannot read (passwords) under records FILE keeps
+//
+// --rules RULES names the rules file the service runs with (its own --rules), from which import
+// learns what an operator cannot read; without it, the service's built-in rules.
 //
 // The operator credential comes from the file or the environment variable TARVOLA_OPERATOR_KEY;
 // it is never printed. Exit status: 0 done, 1 the service refused or failed (or could not be
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,7 @@ using namespace tarvola::admin;
 
 constexpr const char* kUsage =
     "usage: tarvola-admin --server ws://HOST:PORT [--operator-key-file FILE] [--timeout-ms N]\n"
-    "                     (set PATH JSON | get PATH | export FILE | import FILE)\n"
+    "                     [--rules RULES] (set PATH JSON | get PATH | export FILE | import FILE)\n"
     "The operator credential is read from FILE, or else from TARVOLA_OPERATOR_KEY.\n";
 
 int usage(const std::string& why) {
@@ -68,7 +73,7 @@ bool writeFileAtomically(const std::string& file, const std::string& text, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string server, keyFile;
+  std::string server, keyFile, rulesFile;
   long timeoutMs = 10000;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
       if (!value(&server)) return usage("--server needs a value");
     } else if (a == "--operator-key-file") {
       if (!value(&keyFile)) return usage("--operator-key-file needs a value");
+    } else if (a == "--rules") {
+      if (!value(&rulesFile)) return usage("--rules needs a value");
     } else if (a == "--timeout-ms") {
       std::string t;
       if (!value(&t)) return usage("--timeout-ms needs a value");
@@ -120,6 +127,17 @@ int main(int argc, char** argv) {
       return badInput(words[1] + " does not hold a JSON object");
     }
     if (!checkOperatorValue("", importTree, &error)) return badInput(words[1] + ": " + error);
+  }
+  std::optional<HiddenParts> hidden;
+  if (rulesFile.empty()) {
+    hidden = HiddenParts::builtIn();
+  } else {
+    std::ifstream in(rulesFile, std::ios::binary);
+    if (!in) return badInput("cannot read the rules file " + rulesFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    hidden = HiddenParts::fromRulesText(text.str(), &error);
+    if (!hidden) return badInput(rulesFile + ": " + error);
   }
   const std::optional<std::string> key = loadOperatorKey(keyFile, std::getenv("TARVOLA_OPERATOR_KEY"), &error);
   if (!key) return usage(error);
@@ -161,19 +179,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   // import: the whole file is checked against the service's limits before anything is written,
-  // then the keys the file lacks are removed and the file's tree written, key by key.
+  // then compared with the tree as this operator reads it: what the file lacks is removed, the
+  // rest written, and what the rules hide from operators left where the file keeps its record.
   const ServiceLimits& limits = client.limits();
   if (!checkImportTree(importTree, limits.maxDepth, limits.maxKeyBytes, &error)) {
     return badInput(words[1] + ": " + error);
   }
   auto current = client.request({{"op", "get"}, {"path", ""}}, &e);
   if (!current) return refused("get", e);
-  std::vector<std::string> currentKeys;
-  const json& tree = (*current)["value"];
-  if (tree.is_object()) {
-    for (const auto& item : tree.items()) currentKeys.push_back(item.key());
-  }
-  const std::optional<std::vector<json>> planned = planImport(currentKeys, importTree, limits.maxFrameBytes, &error);
+  const std::optional<std::vector<json>> planned =
+      planImport((*current)["value"], importTree, *hidden, limits.maxFrameBytes, &error);
   if (!planned) return badInput(words[1] + ": " + error);
   const std::vector<json>& plan = *planned;
   for (size_t i = 0; i < plan.size(); ++i) {
