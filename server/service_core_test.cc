@@ -253,8 +253,9 @@ TEST_F(CoreTest, MultiPathUpdateIsOneDeltaBeforeTheAck) {
 TEST_F(CoreTest, CreateDecidesOnce) {
   Client a = connect();
   Client b = connect();
-  EXPECT_EQ(last(a, {{"op", "create"}, {"path", "users/anna"}, {"value", {{"p", 1}}}})["created"], true);
-  EXPECT_EQ(last(b, {{"op", "create"}, {"path", "users/anna"}, {"value", {{"p", 2}}}})["created"], false);
+  // Records with a password: an account (a record without one is replaced by a registration).
+  EXPECT_EQ(last(a, {{"op", "create"}, {"path", "users/anna"}, {"value", {{"p", 1}, {"password", "a"}}}})["created"], true);
+  EXPECT_EQ(last(b, {{"op", "create"}, {"path", "users/anna"}, {"value", {{"p", 2}, {"password", "b"}}}})["created"], false);
   EXPECT_EQ(last(b, {{"op", "get"}, {"path", "users/anna/p"}})["value"], 1);
 }
 
