@@ -2,14 +2,13 @@
 
 #include <stdexcept>
 
-namespace tarvola::admin {
+#include "server/default_rules.h"
 
-// The text of server/rules/default.json, generated into the build folder (CMakeLists.txt here).
-extern const char kBuiltInRules[];
+namespace tarvola::admin {
 
 HiddenParts HiddenParts::builtIn() {
   std::string error;
-  std::optional<db::Rules> rules = db::Rules::parseText(kBuiltInRules, &error);
+  std::optional<db::Rules> rules = db::Rules::parseText(server::kDefaultRules, &error);
   // The service refuses to start with rules it cannot parse, so this is a broken build.
   if (!rules) throw std::logic_error("the built-in rules do not parse: " + error);
   return HiddenParts(std::move(*rules));
