@@ -7,11 +7,11 @@
 // when it can no longer make writes durable (a full disk, a failing drive), and that must not take
 // the game's window with it. The child dies with the game (parent-death signal) and is asked to
 // stop (SIGTERM: on-disconnect writes, journal flushed) when the LocalService is destroyed.
-#include <sys/types.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/service_process.h"
 
 namespace tarvola {
 
@@ -29,9 +29,9 @@ class LocalService {
   const std::string& url() const { return url_; }
 
  private:
-  LocalService(pid_t pid, int outFd, std::string url) : pid_(pid), outFd_(outFd), url_(std::move(url)) {}
-  pid_t pid_;
-  int outFd_;  // kept open so that the service never writes into a closed pipe
+  LocalService(std::unique_ptr<ServiceProcess> process, std::string url)
+      : process_(std::move(process)), url_(std::move(url)) {}
+  std::unique_ptr<ServiceProcess> process_;
   std::string url_;
 };
 

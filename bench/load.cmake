@@ -4,7 +4,7 @@ add_executable(tarvola-load
   ${CMAKE_CURRENT_LIST_DIR}/load/load_main.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/load_clients.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/baseline_server.cc
-  ${CMAKE_CURRENT_LIST_DIR}/load/server_process.cc
+  ${CMAKE_CURRENT_LIST_DIR}/load/process_memory.cc
 )
-target_link_libraries(tarvola-load PRIVATE Boost::system Boost::program_options nlohmann_json::nlohmann_json
-  Threads::Threads)
+target_link_libraries(tarvola-load PRIVATE tarvola_service_process Boost::system Boost::program_options
+  nlohmann_json::nlohmann_json Threads::Threads)

@@ -1,12 +1,11 @@
 #pragma once
 // The services a remote-client test can run against: the real tarvola-db started as a process on
 // port 0 with a fresh data folder, or the in-process FakeService.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/service_process.h"
 #include "tests/remote_fake_service.h"
 
 namespace tarvola {
@@ -45,16 +44,15 @@ class ProcessRemoteService final : public RemoteService {
  public:
   explicit ProcessRemoteService(const std::string& binary, ServiceRules rules = ServiceRules::SignedInDevices);
   ~ProcessRemoteService() override;
-  bool ok() const { return port_ != 0; }
+  bool ok() const { return process_ != nullptr; }
   const std::string& failure() const { return failure_; }
-  uint16_t port() const override { return port_; }
+  uint16_t port() const override { return process_ ? process_->port() : 0; }
   size_t connections() override;  // from GET /health
 
  private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
   std::string dataDir_;
   std::string failure_;
+  std::unique_ptr<ServiceProcess> process_;
 };
 
 // A fresh empty folder under the system's temporary directory.

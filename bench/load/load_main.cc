@@ -23,10 +23,12 @@
 
 #include "bench/load/baseline_server.h"
 #include "bench/load/load_clients.h"
-#include "bench/load/server_process.h"
+#include "bench/load/process_memory.h"
+#include "platform/service_process.h"
 
 namespace po = boost::program_options;
 using namespace tarvola::load;
+using tarvola::ServiceProcess;
 
 namespace {
 
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
 
   std::vector<Figures> results;
   if (!baselineOnly) {
-    std::unique_ptr<ServerProcess> process;
+    std::unique_ptr<ServiceProcess> process;
     std::filesystem::path dataDir;
     pid_t pid = serverPid;
     if (!spawn.empty()) {
@@ -167,13 +169,16 @@ int main(int argc, char** argv) {
       // lets every signed-in device read and write.
       const auto rulesFile = dataDir / "devices-rules.json";
       std::ofstream(rulesFile) << R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})";
-      process = std::make_unique<ServerProcess>(std::vector<std::string>{
-          spawn, "--listen", "127.0.0.1:0", "--data", (dataDir / "data").string(), "--rules", rulesFile.string()});
-      if (process->port().empty()) {
-        std::cerr << process->error() << "\n";
+      std::string error;
+      process = ServiceProcess::start(
+          {{spawn, "--listen", "127.0.0.1:0", "--data", (dataDir / "data").string(), "--rules", rulesFile.string()},
+           "", false, std::chrono::seconds(30)},
+          &error);
+      if (!process) {
+        std::cerr << error << "\n";
         return 1;
       }
-      o.port = process->port();
+      o.port = std::to_string(process->port());
       pid = process->pid();
     } else if (!server.empty()) {
       auto colon = server.rfind(':');
@@ -192,15 +197,19 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) std::filesystem::remove_all(dataDir);
   }
   if (withBaseline || baselineOnly) {
-    ServerProcess baseline({std::filesystem::canonical("/proc/self/exe").string(), "--serve-baseline", "0",
-                            "--baseline-threads", std::to_string(baselineThreads)});
-    if (baseline.port().empty()) {
-      std::cerr << baseline.error() << "\n";
+    std::string error;
+    std::unique_ptr<ServiceProcess> baseline = ServiceProcess::start(
+        {{std::filesystem::canonical("/proc/self/exe").string(), "--serve-baseline", "0", "--baseline-threads",
+          std::to_string(baselineThreads)},
+         "", false, std::chrono::seconds(30)},
+        &error);
+    if (!baseline) {
+      std::cerr << error << "\n";
       return 1;
     }
     LoadOptions b = o;
-    b.port = baseline.port();
-    if (auto f = runLoad("baseline broadcast server", b, baseline.pid(), duration)) results.push_back(*f);
+    b.port = std::to_string(baseline->port());
+    if (auto f = runLoad("baseline broadcast server", b, baseline->pid(), duration)) results.push_back(*f);
   }
   std::printf("tarvola-load: %d tables x %d players, rate %s, %.0f s\n", o.tables, o.playersPerTable,
               o.rate > 0 ? std::to_string(static_cast<int>(o.rate)).c_str() : "max", duration);

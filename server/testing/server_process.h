@@ -1,11 +1,15 @@
 #pragma once
 // Runs a real tarvola-db process for a test: on 127.0.0.1 port 0, reading the port from its first
-// line of output, with a data directory of the test's choosing.
+// line of output, with a data directory of the test's choosing and its standard error in a file
+// beside it.
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/service_process.h"
 
 namespace tarvola::server::testing {
 
@@ -15,16 +19,15 @@ class ServerProcess {
   explicit ServerProcess(const std::string& dataDir, std::vector<std::string> extraArgs = {});
   ~ServerProcess();  // kill -9 if still running
 
-  uint16_t port() const { return port_; }
-  pid_t pid() const { return pid_; }
+  uint16_t port() const { return process_ ? process_->port() : 0; }
+  pid_t pid() const { return process_ ? process_->pid() : -1; }
   void kill9();                 // SIGKILL and reap
-  int terminate();              // SIGTERM, wait (bounded), return the exit status
+  int terminate();              // SIGTERM, wait (bounded), return the exit status (-1: killed)
   const std::string& stderrPath() const { return stderrPath_; }
 
  private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
   std::string stderrPath_;
+  std::unique_ptr<ServiceProcess> process_;
 };
 
 // A fresh empty directory under the system's temporary directory, removed by the destructor.
