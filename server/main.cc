@@ -19,6 +19,7 @@
 #include "server/http_routes.h"
 #include "server/journal_store.h"
 #include "server/network.h"
+#include "server/password_verifier_pool.h"
 #include "server/service_core.h"
 #include "server/settings.h"
 
@@ -114,7 +115,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine);
+  // Login password checks run on their own threads; their answers come back onto the loop. The
+  // pool outlives the core (declared first), and answers still queued at exit are never run.
+  server::PasswordVerifierPool verifier(
+      {.threads = static_cast<size_t>(settings->loginThreads)},
+      [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); });
+  server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine, &verifier);
   core.setOperatorCredential(settings->operatorKey);
   if (!settings->operatorKey.empty()) sodium_memzero(settings->operatorKey.data(), settings->operatorKey.size());
   settings->operatorKey.clear();

@@ -7,6 +7,7 @@
 #include "db/stored_password.h"
 #include "db/update.h"
 #include "server/device_credentials.h"
+#include "server/password_verifier.h"
 
 namespace tarvola::server {
 namespace {
@@ -61,6 +62,24 @@ bool positiveInteger(const Json& frame, const char* name, uint64_t* out) {
   return true;
 }
 
+// Takes one from a count kept per key, dropping the key at zero.
+void countDown(std::unordered_map<std::string, size_t>& counts, const std::string& key) {
+  auto it = counts.find(key);
+  if (it != counts.end() && --it->second == 0) counts.erase(it);
+}
+
+// Sets a flag for the length of a scope.
+class Raised {
+ public:
+  explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Raised() { flag_ = false; }
+  Raised(const Raised&) = delete;
+  Raised& operator=(const Raised&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 Json writesToJson(const db::WriteBatch& writes) {
   Json changes = Json::array();
   for (const auto& w : writes) changes.push_back({db::joinPath(w.path), db::nodeToJson(w.node)});
@@ -68,6 +87,13 @@ Json writesToJson(const db::WriteBatch& writes) {
 }
 
 }  // namespace
+
+// A frame that arrived while its connection waited for a login's check.
+struct ServiceCore::Held {
+  enum class Kind { Text, Binary, Oversized };  // Oversized: over maxFrameBytes, text not kept
+  Kind kind = Kind::Text;
+  std::string text;
+};
 
 struct ServiceCore::Session {
   SessionId id;
@@ -89,6 +115,12 @@ struct ServiceCore::Session {
     db::AuthIdentity who;
   };
   std::vector<Registration> onDisconnect;  // in registration order
+  // A login's password is being checked: the frames after it wait in held, in arrival order.
+  bool awaitingLogin = false;
+  bool dispatching = false;  // one of its frames is being handled (a verifier may answer within it)
+  bool discarding = false;   // closed for holding too much: nothing more is handled or answered
+  std::deque<Held> held;
+  size_t heldBytes = 0;  // of the texts in held; at most maxHeldBytes
 };
 
 struct ServiceCore::Listener {
@@ -104,8 +136,15 @@ struct ServiceCore::SharedQuery {
   std::set<std::pair<SessionId, uint64_t>> members;
 };
 
-ServiceCore::ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log)
-    : store_(store), rules_(rules), limits_(limits), now_(std::move(now)), log_(std::move(log)) {
+ServiceCore::ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log,
+                         PasswordVerifier* verifier)
+    : store_(store),
+      rules_(rules),
+      limits_(limits),
+      now_(std::move(now)),
+      log_(std::move(log)),
+      ownVerifier_(verifier ? nullptr : std::make_unique<InlinePasswordVerifier>()),
+      verifier_(verifier ? *verifier : *ownVerifier_) {
   limits_.maxDepth = std::min(limits_.maxDepth, db::kMaxDepth);
   store_.setDurableHandler([this] { release(); });
 }
@@ -127,18 +166,83 @@ ServiceCore::SessionId ServiceCore::open(std::shared_ptr<SessionSink> sink, std:
 void ServiceCore::receiveBinary(SessionId id) {
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return;
-  fail(*it->second, nullptr, "bad_frame", "binary messages are not part of the protocol");
+  Session& session = *it->second;
+  if (session.discarding) return;
+  if (session.awaitingLogin || session.dispatching || !session.held.empty()) {
+    return hold(session, Held{Held::Kind::Binary, {}});
+  }
+  dispatchBinary(session);
+  if (!session.held.empty()) drainHeld(id);
 }
 
 void ServiceCore::receive(SessionId id, std::string_view text) {
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return;
   Session& session = *it->second;
-  if (text.size() > limits_.maxFrameBytes) {
-    fail(session, nullptr, "bad_frame", "frame over " + std::to_string(limits_.maxFrameBytes) + " bytes");
-    emitClose(session.sink, 1009, "frame too big");
-    return;
+  if (session.discarding) return;
+  if (session.awaitingLogin || session.dispatching || !session.held.empty()) {
+    if (text.size() > limits_.maxFrameBytes) return hold(session, Held{Held::Kind::Oversized, {}});
+    return hold(session, Held{Held::Kind::Text, std::string(text)});
   }
+  dispatchText(session, text);
+  // Frames that arrived during it (the verifier answered within it, or a sink re-entered).
+  if (!session.held.empty()) drainHeld(id);
+}
+
+void ServiceCore::hold(Session& session, Held frame) {
+  if (session.held.size() >= limits_.maxHeldFrames || frame.text.size() > limits_.maxHeldBytes - session.heldBytes) {
+    log_("closing " + session.peer + ": too many frames while its login is checked");
+    session.discarding = true;  // the pending login's answer and every later frame are dropped too
+    for (Held& held : session.held) wipeText(held.text);
+    session.held.clear();
+    session.heldBytes = 0;
+    wipeText(frame.text);
+    return emitClose(session.sink, 1008, "too many frames while a login is checked");
+  }
+  session.heldBytes += frame.text.size();
+  session.held.push_back(std::move(frame));
+}
+
+void ServiceCore::drainHeld(SessionId id) {
+  for (;;) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end()) return;
+    Session& session = *it->second;
+    if (session.awaitingLogin || session.dispatching || session.discarding || session.held.empty()) return;
+    Held next = std::move(session.held.front());
+    session.held.pop_front();
+    session.heldBytes -= next.text.size();
+    dispatch(session, next);
+    wipeText(next.text);  // it may hold a later login's password
+  }
+}
+
+void ServiceCore::dispatch(Session& session, Held& frame) {
+  switch (frame.kind) {
+    case Held::Kind::Text:
+      return dispatchText(session, frame.text);
+    case Held::Kind::Binary:
+      return dispatchBinary(session);
+    case Held::Kind::Oversized: {
+      Raised dispatching(session.dispatching);
+      return refuseOversized(session);
+    }
+  }
+}
+
+void ServiceCore::refuseOversized(Session& session) {
+  fail(session, nullptr, "bad_frame", "frame over " + std::to_string(limits_.maxFrameBytes) + " bytes");
+  emitClose(session.sink, 1009, "frame too big");
+}
+
+void ServiceCore::dispatchBinary(Session& session) {
+  Raised dispatching(session.dispatching);
+  fail(session, nullptr, "bad_frame", "binary messages are not part of the protocol");
+}
+
+void ServiceCore::dispatchText(Session& session, std::string_view text) {
+  Raised dispatching(session.dispatching);
+  if (text.size() > limits_.maxFrameBytes) return refuseOversized(session);
   if (textDepth(text) > limits_.maxDepth + kEnvelopeLevels) {
     fail(session, nullptr, "invalid_value", "value deeper than " + std::to_string(limits_.maxDepth) + " levels");
     return;
@@ -159,6 +263,10 @@ void ServiceCore::receive(SessionId id, std::string_view text) {
     // A defect, not the client's fault: answer it and keep the service and the tree as they were.
     log_(std::string("internal error on a frame: ") + e.what());
     fail(session, id_, "internal", "internal error");
+  }
+  // A login's password: its last copy of this frame (the verifier wipes its own).
+  if (auto password = frame.find("password"); password != frame.end() && password->is_string()) {
+    wipeText(password->get_ref<std::string&>());
   }
 }
 
@@ -269,27 +377,85 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
   if (!key || key->size() != 1) {
     return fail(session, id, "bad_request", "\"user\" must be one valid key");
   }
-  FailureBudget& forUser = userFailures(*user);
-  if (!session.failures.allows(now_()) || !forUser.allows(now_())) {
-    return fail(session, id, "rate_limited", "too many failed attempts; retry later");
-  }
+  if (!loginAllowed(session, *user)) return fail(session, id, "rate_limited", "too many failed attempts; retry later");
   auto refuse = [&](const char* code, const char* message) {
     session.failures.failed(now_());
-    forUser.failed(now_());
+    userFailures(*user).failed(now_());
     fail(session, id, code, message);
   };
-  // The check the in-memory database makes too (db/stored_password.h).
-  switch (db::checkLogin(store_.root(), *user, *password)) {
-    case db::LoginCheck::Accepted:
-      bindUser(session, *user);
-      return reply(session, id, {{"user", *user}});
-    case db::LoginCheck::NoSuchUser:
-      return refuse("user_not_found", "no such user");
-    case db::LoginCheck::WrongPassword:
-      return refuse("wrong_password", "wrong password");
-    case db::LoginCheck::Unusable:
-      return refuse("auth_failed", "the stored password cannot be checked");
+  // The check the in-memory database makes (db::checkLogin), in two steps: the lookup is cheap and
+  // answered now; the password check goes to the verifier, which may answer later.
+  db::NodePtr stored = db::nodeAt(store_.root(), db::Path{"users", *user, "password"});
+  if (!stored) return refuse("user_not_found", "no such user");
+  Json storedText = db::nodeToJson(stored);
+  if (!storedText.is_string()) return refuse("auth_failed", "the stored password cannot be checked");
+
+  // Until the answer, this connection's later frames wait (receive), and the check counts against
+  // the name's budget (loginAllowed).
+  session.awaitingLogin = true;
+  ++loginsBeingChecked_[*user];
+  auto done = [this, alive = std::weak_ptr<const char>(alive_), sessionId = session.id, user = *user,
+               id](db::PasswordCheck result) {
+    if (alive.lock()) loginChecked(sessionId, user, id, result);
+  };
+  // The verifier may answer within this call (InlinePasswordVerifier): loginChecked then finds the
+  // connection dispatching and leaves its held frames to receive().
+  if (verifier_.verify(std::move(storedText.get_ref<std::string&>()), *password, std::move(done))) return;
+  session.awaitingLogin = false;
+  countDown(loginsBeingChecked_, *user);
+  // Nothing was checked, so nothing is charged to either budget.
+  fail(session, id, "unavailable", "the service is busy checking logins; retry shortly");
+}
+
+void ServiceCore::loginChecked(SessionId sessionId, const std::string& user, const Json& id, db::PasswordCheck result) {
+  bool answered = false;
+  try {
+    countDown(loginsBeingChecked_, user);
+    const int64_t now = now_();
+    // Charged even when the connection has gone: closing it cannot hide a guess from the name's budget.
+    if (result != db::PasswordCheck::Match) userFailures(user).failed(now);
+    auto it = sessions_.find(sessionId);
+    if (it == sessions_.end()) return;  // closed meanwhile: nobody to answer
+    Session& session = *it->second;
+    session.awaitingLogin = false;
+    if (session.discarding) return;  // closed for holding too much: neither answered nor bound
+    switch (result) {
+      case db::PasswordCheck::Match:
+        bindUser(session, user);
+        reply(session, id, {{"user", user}});
+        break;
+      case db::PasswordCheck::Mismatch:
+        session.failures.failed(now);
+        fail(session, id, "wrong_password", "wrong password");
+        break;
+      case db::PasswordCheck::Unusable:
+        session.failures.failed(now);
+        fail(session, id, "auth_failed", "the stored password cannot be checked");
+        break;
+    }
+    answered = true;
+  } catch (const std::exception& e) {
+    // Called from the event loop: a defect here must not stop the service nor stall the connection.
+    log_(std::string("internal error answering a login: ") + e.what());
   }
+  auto it = sessions_.find(sessionId);
+  if (it == sessions_.end()) return;
+  Session& session = *it->second;
+  session.awaitingLogin = false;
+  if (session.discarding) return;
+  if (!answered) fail(session, id, "internal", "internal error");
+  if (!session.dispatching) drainHeld(sessionId);
+}
+
+bool ServiceCore::loginAllowed(Session& session, const std::string& user) {
+  FailureBudget& forUser = userFailures(user);
+  const int64_t now = now_();
+  if (!session.failures.allows(now)) return false;
+  auto checking = loginsBeingChecked_.find(user);
+  if (checking == loginsBeingChecked_.end()) return forUser.allows(now);
+  FailureBudget ifTheyAllFail = forUser;
+  for (size_t i = 0; i < checking->second && ifTheyAllFail.allows(now); ++i) ifTheyAllFail.failed(now);
+  return ifTheyAllFail.allows(now);
 }
 
 FailureBudget& ServiceCore::userFailures(const std::string& user) {
@@ -592,6 +758,7 @@ void ServiceCore::endSession(SessionId id) {
   if (it == sessions_.end()) return;
   std::unique_ptr<Session> session = std::move(it->second);
   sessions_.erase(it);
+  for (Held& held : session->held) wipeText(held.text);
   while (!session->subs.empty()) dropSubscription(*session, session->subs.begin()->first);
   for (const auto& registration : session->onDisconnect) {
     // With the rights of the connection when it registered.

@@ -14,6 +14,12 @@
 // Frames are queued in one outbox in production order, each tagged with the store's queued ticket
 // at that moment; the durable handler releases every frame whose ticket is on disk. Frames of a
 // connection thus keep their order, and an ack always follows the events its write caused.
+//
+// Logins: the password check is handed to a PasswordVerifier (server/password_verifier.h), which
+// may answer later (a worker pool). Until it does, the connection's later frames are held in
+// order and handled when the result is in, so each is judged with the identity the login gives;
+// other connections go on meanwhile. The held frames are bounded (CoreLimits::maxHeldFrames and
+// maxHeldBytes): past that the connection is closed with 1008.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -30,6 +36,7 @@
 #include "db/rules.h"
 #include "db/subscription_index.h"
 #include "server/accounts.h"
+#include "server/password_verifier.h"
 #include "server/store.h"
 
 namespace tarvola::server {
@@ -60,6 +67,9 @@ struct CoreLimits {
   double failedLoginsPerSecondPerUser = 0.2;
   // User names whose failures are remembered at most; the fully refilled ones are forgotten first.
   size_t maxUsersWithFailures = 100000;
+  // Frames of one connection held while its login is checked; past either bound it is closed.
+  size_t maxHeldFrames = 1000;
+  size_t maxHeldBytes = 8 << 20;
   // Announced in the hello reply; enforced by the network layer.
   double framesPerSecond = 200;
   double burst = 400;
@@ -73,7 +83,9 @@ class ServiceCore {
   using NowMs = std::function<int64_t()>;  // Unix milliseconds
   using Log = std::function<void(const std::string&)>;
 
-  ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log);
+  // verifier: where login password checks go (it must outlive the core); none: checked at once.
+  ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log,
+              PasswordVerifier* verifier = nullptr);
   ~ServiceCore();
   ServiceCore(const ServiceCore&) = delete;
   ServiceCore& operator=(const ServiceCore&) = delete;
@@ -103,10 +115,25 @@ class ServiceCore {
   struct SharedQuery;
   using Json = nlohmann::json;
 
+  struct Held;
+  // One frame of a connection whose earlier frames are all handled.
+  void dispatch(Session& session, Held& frame);
+  void dispatchText(Session& session, std::string_view text);
+  void dispatchBinary(Session& session);
+  void refuseOversized(Session& session);
+  // Keeps a frame that arrived while the connection waits for a login's check.
+  void hold(Session& session, Held frame);
+  // Handles the held frames of a connection in order, until one waits again.
+  void drainHeld(SessionId id);
   void handle(Session& session, const Json& frame, const Json& id);
   void hello(Session& session, const Json& frame, const Json& id);
   void signIn(Session& session, const Json& frame, const Json& id);
   void login(Session& session, const Json& frame, const Json& id);
+  // The verifier's answer to a login of session (which may have ended since).
+  void loginChecked(SessionId sessionId, const std::string& user, const Json& id, db::PasswordCheck result);
+  // Whether a login of user may be checked now: neither budget is spent, counting the checks of
+  // user still running as failures, so parallel connections cannot guess past the name's budget.
+  bool loginAllowed(Session& session, const std::string& user);
   void logout(Session& session, const Json& frame, const Json& id);
   void becomeOperator(Session& session, const Json& frame, const Json& id);
   // Binds the connection to user (empty: unbinds) and, when it is signed in, its device too.
@@ -139,10 +166,15 @@ class ServiceCore {
   NowMs now_;
   Log log_;
   OperatorCredential operator_;
+  std::unique_ptr<PasswordVerifier> ownVerifier_;  // when none was given
+  PasswordVerifier& verifier_;
+  // Held weakly by the verifier's callbacks: a result arriving after the core is gone is dropped.
+  std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
 
   SessionId nextSession_ = 1;
   std::map<SessionId, std::unique_ptr<Session>> sessions_;
   std::unordered_map<std::string, FailureBudget> userFailures_;
+  std::unordered_map<std::string, size_t> loginsBeingChecked_;  // by user name; no zero entries
 
   db::SubscriptionIndex index_;
   uint64_t nextIndexId_ = 1;

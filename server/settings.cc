@@ -29,6 +29,7 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
       ("max-outgoing-bytes", po::value(&s.limits.maxOutgoingBytes)->default_value(s.limits.maxOutgoingBytes), "queued output per connection before it is dropped")
       ("max-subscriptions", po::value(&s.limits.maxSubscriptions)->default_value(s.limits.maxSubscriptions), "subscriptions per connection")
       ("max-on-disconnect", po::value(&s.limits.maxOnDisconnect)->default_value(s.limits.maxOnDisconnect), "on-disconnect registrations per connection")
+      ("login-threads", po::value(&s.loginThreads)->default_value(s.loginThreads), "threads that check login passwords (1..64; 64 MiB each while checking)")
       ("snapshot-interval-s", po::value(&s.snapshotIntervalS)->default_value(s.snapshotIntervalS), "seconds between snapshots (when anything was written)")
       ("snapshot-records", po::value(&s.snapshotRecords)->default_value(s.snapshotRecords), "journal records that force a snapshot sooner")
       ("speed-file-sizes", po::value(&speedSizes), "comma-separated sizes in bytes of the test files /speed/1.bin, /speed/2.bin, ...");
@@ -62,6 +63,7 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
   if (s.limits.maxDepth < 1 || s.limits.maxDepth > 32) return bad("--max-depth must be 1..32");
   if (s.limits.maxFrameBytes < 1024) return bad("--max-frame-bytes must be at least 1024");
   if (s.limits.idleTimeoutMs < 1000) return bad("--idle-timeout-ms must be at least 1000");
+  if (s.loginThreads < 1 || s.loginThreads > 64) return bad("--login-threads must be 1..64");
   if (!s.operatorKeyFile.empty()) {
     std::ifstream in(s.operatorKeyFile, std::ios::binary);
     if (!in) return bad("--operator-key-file: cannot read " + s.operatorKeyFile);

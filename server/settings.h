@@ -20,6 +20,8 @@ struct Settings {
   // The operator credential read from operatorKeyFile or the environment; empty: operator access
   // disabled. The program hands it to the core (which keeps only a digest) and wipes this copy.
   std::string operatorKey;
+  // Threads that check login passwords (1..64); each check at the clients' cost takes 64 MiB.
+  int loginThreads = 2;
   int64_t snapshotIntervalS = 300;
   uint64_t snapshotRecords = 100000;
   std::vector<size_t> speedFileSizes = {51200,  102400, 153600, 204800, 256000, 307200,
