@@ -546,7 +546,10 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
   // A registration replaces a record that holds no account (as tarvola-db does).
   const bool taken = create && (isRegistration(batch) ? db::holdsAccount(root, batch.front().path[1])
                                                       : db::nodeAt(root, batch.front().path) != nullptr);
-  if (taken) {
+  // "Already there" only to who may read the path or could have written it (as tarvola-db does).
+  const bool tellsTaken = taken && (!writer || isRegistration(batch) || mayRead(writer->who, batch.front().path) ||
+                                    mayWrite(writer->who, batch, &denied));
+  if (tellsTaken) {
     applied = false;
     r.root = root;
   } else if (writer && !mayWrite(registrant(writer, batch, create), batch, &denied)) {

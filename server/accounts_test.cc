@@ -400,6 +400,35 @@ TEST_F(AccountsTest, ARegistrationReplacesARecordThatHoldsNoAccount) {
   EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/t1"}, {"value", {{"a", 2}}}})["created"], false);
 }
 
+// A create at a taken path says "already there" only to who may read it or could have written it;
+// to anyone else it answers as for an absent path, so creates cannot probe what is hidden.
+TEST_F(AccountsTest, ACreateTellsNoStrangerWhatIsThere) {
+  Client owner = connect();
+  EXPECT_EQ(outcome(owner, {{"op", "create"}, {"path", "users/oste"}, {"value", {{"password", hashOf("o")}}}}), "ack");
+  EXPECT_EQ(outcome(owner, {{"op", "set"}, {"path", "stanza/segreta/a"}, {"value", 1}}), "ack");
+  Client stranger = connect();  // signed in, logged in as nobody: stanza/ is neither readable nor writable
+  struct Case {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"stanza/segreta", "permission_denied"},  // there
+      {"stanza/libera", "permission_denied"},   // absent: the same answer
+      {"users/oste", "ack"},                    // a registered name is public (created:false)
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path);
+    Json reply = last(stranger, {{"op", "create"}, {"path", k.path}, {"value", {{"password", "x"}, {"a", 2}}}});
+    EXPECT_EQ(reply["op"] == "ack" ? "ack" : reply.value("code", "?"), k.expected) << reply;
+    if (reply["op"] == "ack") {
+      EXPECT_EQ(reply["created"], false);
+    }
+  }
+  EXPECT_EQ(stored("stanza/segreta/a"), 1);
+  EXPECT_TRUE(stored("stanza/libera").is_null());
+  EXPECT_EQ(last(owner, {{"op", "create"}, {"path", "stanza/segreta"}, {"value", {{"a", 3}}}})["created"], false)
+      << "a reader still learns it is there";
+}
+
 TEST_F(AccountsTest, RacingRegistrationsOneWins) {
   Client first = connect(), second = connect();
   Json a = last(first, {{"op", "create"}, {"path", "users/gara"}, {"value", {{"password", "primo"}}}});

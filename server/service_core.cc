@@ -563,7 +563,16 @@ void ServiceCore::write(Session& session, const std::string& op, const Json& fra
     if (batch.size() != 1 || !batch[0].node) return fail(session, id, "invalid_value", "create needs a value that stores something");
     const bool registration = path->size() == 2 && (*path)[0] == "users";
     const bool taken = registration ? db::holdsAccount(store_.root(), (*path)[1]) : db::nodeAt(store_.root(), *path) != nullptr;
-    if (taken) return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
+    if (taken) {
+      // "Already there" tells what is there: only to a connection that may read the path or could
+      // have written it. Anyone else gets the refusal an absent path would give. (Whether a name is
+      // registered is public: it is what registration answers.)
+      std::string denied;
+      if (!registration && !rules_.canRead(who, *path) && !rules_.canWrite(who, store_.root(), batch, &denied)) {
+        return fail(session, id, "permission_denied", "write denied at " + denied);
+      }
+      return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
+    }
     if (registration) {
       registers = true;
       who.user = (*path)[1];

@@ -139,6 +139,9 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 const WriteCase kWriteCases[] = {
     {"anonymous_set_refused", Who::Anonymous, "set", "stanza/s1/n", 2, false, "stanza", nullptr},
     {"anonymous_create_refused", Who::Anonymous, "create", "stanza/s2", {{"n", 1}}, false, "stanza", nullptr},
+    // Refused, not "already there": a create must not tell a stranger what a path holds.
+    {"anonymous_create_at_a_taken_path_refused", Who::Anonymous, "create", "stanza/s1", {{"n", 2}}, false, "stanza",
+     nullptr},
     {"device_set_allowed", Who::Device, "set", "stanza/s1/n", 2, true, "stanza", {{"s1", {{"n", 2}}}}},
     {"device_create_allowed", Who::Device, "create", "stanza/s2", {{"n", 1}}, true, "stanza",
      {{"s1", {{"n", 1}}}, {"s2", {{"n", 1}}}}},
