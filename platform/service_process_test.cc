@@ -1,0 +1,88 @@
+// ServiceProcess with stand-in programs (shell scripts): the first line decides, every failure is
+// reported and leaves no child behind, stopping reports how the child ended.
+#include "platform/service_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace tarvola {
+namespace {
+
+ServiceProcessOptions shell(const std::string& script) {
+  ServiceProcessOptions o;
+  o.argv = {"/bin/sh", "-c", script};
+  o.startTimeout = std::chrono::milliseconds(2000);
+  return o;
+}
+
+TEST(ServiceProcess, TheListeningLineGivesHostAndPortAndSigtermStopsIt) {
+  const std::string errFile = testing::TempDir() + "service_process_stderr.log";
+  std::filesystem::remove(errFile);
+  ServiceProcessOptions o = shell("echo 'a note' >&2; echo 'listening on 127.0.0.1:4711'; exec sleep 30");
+  o.stderrFile = errFile;
+  std::string error;
+  auto p = ServiceProcess::start(o, &error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->host(), "127.0.0.1");
+  EXPECT_EQ(p->port(), 4711);
+  const int status = p->terminate();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(p->terminate(), -1) << "already reaped";
+  std::stringstream text;
+  text << std::ifstream(errFile).rdbuf();
+  EXPECT_EQ(text.str(), "a note\n");
+}
+
+TEST(ServiceProcess, AChildThatIgnoresSigtermIsKilledAfterTheGrace) {
+  std::string error;
+  auto p = ServiceProcess::start(shell("trap '' TERM; echo 'listening on [::1]:9'; while :; do sleep 1; done"), &error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->host(), "[::1]");
+  const int status = p->terminate(std::chrono::milliseconds(200));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+TEST(ServiceProcess, EveryWayOfNotStartingIsAnError) {
+  struct Case {
+    const char* what;
+    ServiceProcessOptions options;
+  } cases[] = {
+      {"exits at once", shell("exit 3")},
+      {"another first line", shell("echo hello; exec sleep 30")},
+      {"no port", shell("echo 'listening on 127.0.0.1'; exec sleep 30")},
+      {"port 0", shell("echo 'listening on 127.0.0.1:0'; exec sleep 30")},
+      {"port too big", shell("echo 'listening on 127.0.0.1:70000'; exec sleep 30")},
+      {"port not a number", shell("echo 'listening on 127.0.0.1:80a'; exec sleep 30")},
+      {"silent past the timeout", shell("exec sleep 30")},
+      {"no such program", ServiceProcessOptions{{"/nonexistent/tarvola-db"}, "", false, std::chrono::seconds(2)}},
+      {"no program at all", ServiceProcessOptions{}},
+  };
+  cases[6].options.startTimeout = std::chrono::milliseconds(200);
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ServiceProcess::start(c.options, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // Every child was reaped: none is left to wait for.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ServiceProcess, Kill9EndsItAtOnce) {
+  std::string error;
+  auto p = ServiceProcess::start(shell("echo 'listening on 127.0.0.1:5'; exec sleep 30"), &error);
+  ASSERT_TRUE(p) << error;
+  const pid_t pid = p->pid();
+  p->kill9();
+  EXPECT_EQ(::kill(pid, 0), -1) << "the child is gone";
+  EXPECT_EQ(p->terminate(), -1);
+}
+
+}  // namespace
+}  // namespace tarvola
