@@ -1,5 +1,13 @@
 #include "tools/tarvola-admin/admin_client.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -39,6 +47,61 @@ bool parseServerUrl(const std::string& url, ServerAddress* out, std::string* err
   }
   return true;
 }
+
+namespace {
+
+// Looks a host name up with the system's resolver within timeout. getaddrinfo cannot be cancelled,
+// and Asio's resolver waits for it when destroyed, so the lookup runs on a thread of its own that
+// is left behind when it takes too long: the tool reports the timeout and exits meanwhile.
+bool lookUpHost(const std::string& host, const std::string& port, std::chrono::milliseconds timeout,
+                std::vector<tcp::endpoint>* out, std::string* error) {
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int status = 0;
+    std::vector<tcp::endpoint> endpoints;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    std::vector<tcp::endpoint> endpoints;
+    for (addrinfo* a = found; status == 0 && a; a = a->ai_next) {
+      tcp::endpoint endpoint;
+      if (a->ai_addrlen > endpoint.capacity()) continue;
+      std::memcpy(endpoint.data(), a->ai_addr, a->ai_addrlen);
+      endpoint.resize(a->ai_addrlen);
+      endpoints.push_back(endpoint);
+    }
+    if (found) freeaddrinfo(found);
+    std::lock_guard lock(lookup->mutex);
+    lookup->status = status;
+    lookup->endpoints = std::move(endpoints);
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock lock(lookup->mutex);
+  if (!lookup->done.wait_for(lock, timeout, [&] { return lookup->finished; })) {
+    *error = "no answer from the resolver within " + std::to_string(timeout.count()) + " ms";
+    return false;
+  }
+  if (lookup->status != 0) {
+    *error = gai_strerror(lookup->status);
+    return false;
+  }
+  if (lookup->endpoints.empty()) {
+    *error = "no address";
+    return false;
+  }
+  *out = std::move(lookup->endpoints);
+  return true;
+}
+
+}  // namespace
 
 struct AdminClient::Impl {
   asio::io_context io;
@@ -88,9 +151,11 @@ bool AdminClient::connect(const ServerAddress& address, std::string* error) {
     if (!numeric) {
       endpoints.emplace_back(ip, static_cast<unsigned short>(std::stoul(address.port)));
     } else {
-      // A host name is looked up by the system's resolver, under the resolver's own time limits.
-      tcp::resolver resolver(impl_->io);
-      for (const auto& entry : resolver.resolve(address.host, address.port)) endpoints.push_back(entry.endpoint());
+      std::string why;
+      if (!lookUpHost(address.host, address.port, impl_->timeout, &endpoints, &why)) {
+        *error = "cannot resolve " + where + ": " + why;
+        return false;
+      }
     }
   } catch (const std::exception& e) {
     *error = "cannot resolve " + where + ": " + e.what();

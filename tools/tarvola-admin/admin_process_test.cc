@@ -487,8 +487,8 @@ TEST_F(AdminProcessTest, BadInputIsRefusedAndTheTreeStaysAsItWas) {
   }
 }
 
-// A port with nothing behind it, and one that accepts connections but never answers (a hung
-// service): a clear error and a non-zero status once --timeout-ms has passed, not a hang, and no
+// A port with nothing behind it, one that accepts connections but never answers (a hung
+// service), and a host name that does not resolve: a clear error and a non-zero status once --timeout-ms has passed, not a hang, and no
 // export file.
 TEST_F(AdminProcessTest, AnUnreachableServiceFailsWithinTheTimeout) {
   auto listeningSocket = [](bool keepListening, uint16_t* port) {
@@ -514,18 +514,21 @@ TEST_F(AdminProcessTest, AnUnreachableServiceFailsWithinTheTimeout) {
 
   struct Case {
     const char* name;
-    uint16_t port;
+    std::string server;
     const char* message;
   } cases[] = {
-      {"nothing listening", closedPort, "cannot connect"},
-      {"never answers", silentPort, "no answer within 500 ms"},
+      {"nothing listening", url(closedPort), "cannot connect"},
+      {"never answers", url(silentPort), "no answer within 500 ms"},
+      {"a host name, nothing listening", "ws://localhost:" + std::to_string(closedPort), "cannot connect"},
+      // Refused by the resolver, or no answer from it within the timeout: either way bounded.
+      {"a host name nobody has", "ws://tarvola-admin-test.invalid:7420", "cannot resolve"},
   };
   const std::string exportFile = dir_.path() + "/export.json";
   for (const Case& c : cases) {
     for (const std::vector<std::string>& command : {std::vector<std::string>{"get", "man/v"},
                                                     std::vector<std::string>{"export", exportFile}}) {
       SCOPED_TRACE(std::string(c.name) + ": " + command[0]);
-      std::vector<std::string> args = {"--server", url(c.port), "--operator-key-file", keyFile_, "--timeout-ms", "500"};
+      std::vector<std::string> args = {"--server", c.server, "--operator-key-file", keyFile_, "--timeout-ms", "500"};
       args.insert(args.end(), command.begin(), command.end());
       const ChildResult r = admin(args);
       EXPECT_EQ(r.exitCode, 1) << describe(r);
