@@ -566,8 +566,16 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
     return false;
   } else {
     r = db::applyUpdate(root, batch);
-    // Registration: the creator of users/<name> is <name> from now on.
-    if (writer && create && isRegistration(batch)) bind(writer->who, batch.front().path[1]);
+    // Registration: the creator of users/<name> is <name> from now on. The name was free, so a
+    // device still bound to it belonged to an account that is gone: it must not come back as the
+    // new owner (as tarvola-db does).
+    if (create && isRegistration(batch)) {
+      const std::string& user = batch.front().path[1];
+      for (auto& [device, boundTo] : devices) {
+        if (boundTo == user && (!writer || device != writer->who.device)) boundTo.clear();
+      }
+      if (writer) bind(writer->who, user);
+    }
   }
   publish(std::move(r), writer, seq, create ? std::optional<bool>(applied) : std::nullopt);
   return applied;

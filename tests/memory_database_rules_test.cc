@@ -71,9 +71,10 @@ class RulesWorld {
     for (const auto& [key, value] : seed().items()) database_.write(key, value);
   }
 
-  Client& add(Who who) {
+  // device: an earlier connection's device id, as a restarted app presents its credential.
+  Client& add(Who who, std::string device = "") {
     auto c = std::make_unique<Client>(clock_);
-    c->db = database_.connect(c->loop);
+    c->db = database_.connect(c->loop, std::move(device));
     Client* raw = c.get();
     c->db->setConsoleSink([raw](std::string_view line) { raw->console.emplace_back(line); });
     if (who != Who::Anonymous) c->db->signInAnonymously(nullptr);
@@ -421,6 +422,30 @@ TEST(MemoryRulesTest, OnDisconnectWritesAreArmedAgainWithTheIdentityAtReconnecti
 }
 
 // --- identity, loading -------------------------------------------------------------------------
+
+// A name registered again after its account was removed belongs to the new registrant alone: the
+// devices the old owner left logged in come back as nobody.
+TEST(MemoryRulesTest, ARegistrationOfAFreedNameUnbindsTheOldOwnersDevices) {
+  RulesWorld world;
+  auto registers = [&](RulesWorld::Client& c) {
+    std::optional<bool> created;
+    c.db->create("users/nuovo", Json{{"soldi", 1}}, [&](bool ok) { created = ok; });
+    world.settle();
+    return created == true && c.db->identity().user == "nuovo";
+  };
+  RulesWorld::Client& oldOwner = world.add(Who::Device);
+  ASSERT_TRUE(registers(oldOwner));
+  const std::string oldDevice = oldOwner.db->identity().device;
+  world.close(oldOwner);
+  ASSERT_TRUE(world.database().write("users/nuovo", nullptr));
+
+  RulesWorld::Client& newOwner = world.add(Who::Device);
+  ASSERT_TRUE(registers(newOwner));
+  const std::string newDevice = newOwner.db->identity().device;
+  world.close(newOwner);
+  EXPECT_EQ(world.add(Who::Device, oldDevice).db->identity().user, "") << "the old owner's device";
+  EXPECT_EQ(world.add(Who::Device, newDevice).db->identity().user, "nuovo") << "the registrant's own device";
+}
 
 TEST(MemoryRulesTest, IdentityFollowsSignInAndTheHooks) {
   RulesWorld world;
