@@ -157,6 +157,12 @@ void Profile::continualoadUserInfo3(const Snapshot& record) {
 void Profile::salvaUserInfo(const std::string& stagioneDiversa) {
   const std::string utente = host_.utente();
   if (!db::isValidKey(utente)) return;
+  // Before the load has read the record, the coins and counters here are not the user's: saving
+  // them would overwrite the real ones with zeros.
+  if (!loaded_) {
+    host_.console("salvataggio non eseguito: profilo non ancora caricato");
+    return;
+  }
   const std::string archive = "stat" + stagioneDiversa;
   if (!db::isValidKey(archive)) return;
   rules::Statistiche& s = stat;

@@ -55,6 +55,10 @@ void App::gotoScreen(int n) {
     console("schermata inesistente: " + std::to_string(n));
     return;
   }
+  showScreen(n);
+}
+
+void App::showScreen(int n) {
   std::unique_ptr<ScreenView> next = makeScreen(*this, n);
   if (current_) retire(std::move(current_));
   Screen = n;

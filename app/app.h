@@ -180,6 +180,8 @@ class App {
  private:
   void signIn();
   void startAdverts();
+  // Shows screen n (any number makeScreen knows, the start-up screen too) and runs its set-up.
+  void showScreen(int n);
   void retire(std::unique_ptr<ScreenView> view);
 
   std::unique_ptr<AccountService> account_;

@@ -6,8 +6,9 @@
 namespace tarvola {
 
 void App::start() {
-  // 1. The start-up screen and the first fields.
-  gotoScreen(screen::kAvvio);
+  // 1. The start-up screen and the first fields. It has no number a request may name, so it is
+  // shown directly.
+  showScreen(screen::kAvvio);
   appAttiva = true;
   offLineAlTavolo = false;
   stanza = "";

@@ -7,3 +7,5 @@ target_link_libraries(login_bench PRIVATE tarvola_server tarvola_service_process
 # The service it starts by default is the one of this build.
 target_compile_definitions(login_bench PRIVATE TARVOLA_DB_PROGRAM="$<TARGET_FILE:tarvola-db>")
 add_dependencies(login_bench tarvola-db)
+# GCC 12 reports a false maybe-uninitialized inside Beast's HTTP response parser (boost::optional).
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/login_bench.cc PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)

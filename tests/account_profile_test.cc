@@ -76,6 +76,22 @@ TEST_F(ProfileTest, ANeverSavedUserIsNotRolledOverAndTheFirstSaveWritesAll34) {
   EXPECT_EQ(database.peek("users/anna/stat/w").asInt(), 1);
 }
 
+// A save asked for while the load has not yet read the record (a slow service) writes nothing:
+// the values it holds are not the user's yet.
+TEST_F(ProfileTest, ASaveBeforeTheLoadHasReadTheRecordChangesNothing) {
+  const Json record = {{"mnt", 300}, {"stagione", "2026a"}, {"stat", stat34(4)}};
+  Client& c = entra(record);
+  ASSERT_TRUE(c.accounts.profile.loaded());
+  c.accounts.profile.loadUserInfo();  // a new load, its read not answered yet
+  ASSERT_FALSE(c.accounts.profile.loaded());
+  c.accounts.profile.monete = 0;
+  c.accounts.profile.salvaUserInfo();
+  settle();
+  EXPECT_EQ(database.peek("users/anna/mnt").asInt(), 300);
+  EXPECT_EQ(database.peek("users/anna/stat/w").asInt(), 4);
+  EXPECT_EQ(c.accounts.profile.monete, 300) << "the load went on and read the record";
+}
+
 TEST_F(ProfileTest, ThePenaltyIsChargedOnceAndSaved) {
   Json stat = stat34(0);
   stat["risp"] = 20;

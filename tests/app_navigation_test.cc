@@ -15,6 +15,8 @@ TEST(AppStartup, SignInWaitsOneSecondThenShowsTheLoginScreen) {
   TestClient& c = world.addClient("anna", options);
   c.app->start();
   EXPECT_EQ(c.screen(), screen::kAvvio);
+  ASSERT_NE(c.app->currentScreen(), nullptr) << "the start-up screen is shown under the overlay";
+  EXPECT_EQ(c.app->currentScreen()->number(), screen::kAvvio);
   EXPECT_TRUE(c.shows("isLoading"));
   world.advance(999);
   EXPECT_EQ(c.screen(), screen::kAvvio);
