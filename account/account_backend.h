@@ -15,6 +15,7 @@ enum class LoginOutcome {
   Accepted,       // "login ok"
   NoSuchUser,     // "utente non trovato"
   WrongPassword,  // "password errata"
+  TooManyAttempts,  // "troppi tentativi falliti: riprova tra qualche secondo"
   Unavailable,    // the check could not be made (no answer): the loading guard reports it
 };
 

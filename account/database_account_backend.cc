@@ -24,6 +24,8 @@ void DatabaseAccountBackend::login(const std::string& name, const std::string& p
         return done(LoginOutcome::NoSuchUser);
       case Database::LoginResult::WrongPassword:
         return done(LoginOutcome::WrongPassword);
+      case Database::LoginResult::TooManyAttempts:
+        return done(LoginOutcome::TooManyAttempts);
       case Database::LoginResult::Unavailable:
         return done(LoginOutcome::Unavailable);
     }

@@ -96,6 +96,10 @@ void LoginFlow::controllaLogin(const std::string& name, LoginOutcome outcome) {
       host_.msgBox(testi::kPasswordErrata);
       host_.mostraLoading(false);
       return;
+    case LoginOutcome::TooManyAttempts:
+      host_.msgBox(testi::kTroppiTentativi);
+      host_.mostraLoading(false);
+      return;
     case LoginOutcome::Unavailable:
       return;  // no answer: the loading overlay's guard says "errore di connessione"
     case LoginOutcome::Accepted:

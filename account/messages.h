@@ -10,6 +10,8 @@ inline constexpr const char* kUsernameOccupato = "Username già utilizzato da un
 inline constexpr const char* kUsernameVuoto = "inserisci un username valido";
 inline constexpr const char* kUtenteNonTrovato = "utente non trovato";
 inline constexpr const char* kPasswordErrata = "password errata";
+// The service checks no password of a name after too many failed attempts, for a few seconds.
+inline constexpr const char* kTroppiTentativi = "troppi tentativi falliti: riprova tra qualche secondo";
 // The store names a user this device is not logged in as any more.
 inline constexpr const char* kAccessoScaduto = "Accesso scaduto: inserisci di nuovo username e password";
 inline constexpr const char* kLoginOk = "login ok";  // console line

@@ -83,9 +83,11 @@ class Database {
   // connection as that user, and every later sign-in of the device (a reconnection, the next
   // start of the app) is bound again, until logOut. A create of users/<name> that writes binds
   // the same way. done runs later on the loop; WrongPassword also when the stored password cannot
-  // be checked at all; Unavailable when no check could be made (offline, connection lost before
-  // the answer, too many failed attempts). A failed login leaves the binding as it was.
-  enum class LoginResult { Accepted, NoSuchUser, WrongPassword, Unavailable };
+  // be checked at all; TooManyAttempts when the service refused to check now after too many
+  // failed attempts (of this connection, or of this user name anywhere); Unavailable when no check
+  // could be made (offline, connection lost before the answer, the service busy). A failed login
+  // leaves the binding as it was.
+  enum class LoginResult { Accepted, NoSuchUser, WrongPassword, TooManyAttempts, Unavailable };
   using LoginHandler = std::function<void(LoginResult)>;
   virtual void logIn(std::string_view user, std::string_view password, LoginHandler done) = 0;
   // Ends the binding of this connection and of its device at once for this client; it reaches

@@ -343,6 +343,7 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
           // A stored password the service cannot check (auth_failed) opens with no typed one.
           result = code == "user_not_found"                              ? LoginResult::NoSuchUser
                    : code == "wrong_password" || code == "auth_failed" ? LoginResult::WrongPassword
+                   : code == "rate_limited"                            ? LoginResult::TooManyAttempts
                                                                          : LoginResult::Unavailable;
           if (result == LoginResult::Unavailable) log("database: login not checked: " + describe(f));
         }

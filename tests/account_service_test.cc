@@ -213,6 +213,24 @@ TEST_F(AccountServiceTest, RegisterLogOutAndLogInWithEveryOutcome) {
   ASSERT_TRUE(pumpUntil([&] { return anna.profileLoaded(); }));
 }
 
+// After a burst of wrong guesses at a name (here from other connections), the service checks no
+// password of it for a while: the player is told so at once, not left to the loading guard.
+TEST_F(AccountServiceTest, ALoginRefusedForTooManyFailuresSaysSoAtOnce) {
+  Player& anna = registeredPlayer("telefono-di-anna", "anna", "Segreto1");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(anna.tap("sfn"));
+  ASSERT_TRUE(anna.tap("cmdLogout"));
+  ASSERT_TRUE(onScreen(anna, screen::kLogin));
+  std::string last;
+  for (int i = 0; i < 12 && last != "rate_limited"; ++i) last = serviceLogin("anna", "tentativo" + std::to_string(i));
+  ASSERT_EQ(last, "rate_limited");
+
+  ASSERT_TRUE(logsIn(anna, "anna", "Segreto1"));
+  EXPECT_TRUE(pumpUntil([&] { return anna.message() == "TROPPI TENTATIVI FALLITI: RIPROVA TRA QUALCHE SECONDO"; }))
+      << anna.message();
+  EXPECT_EQ(anna.app->Screen, screen::kLogin);
+  EXPECT_EQ(anna.db->user(), "");
+}
+
 TEST_F(AccountServiceTest, OfTwoRegistrationsOfOneNameExactlyOneWins) {
   Player& first = player("primo");
   Player& second = player("secondo");
