@@ -196,6 +196,20 @@ class ClientDatabase {
     }
   }
   Database& connection() { return remote_ ? static_cast<Database&>(*remote_) : embedded_->connection(); }
+  // Runs the loop until the service has answered everything this client sent (the closing
+  // presence code and its disconnect registration among them), the connection is lost, or bound
+  // has passed: leaving at once would drop the frames still queued.
+  void finishRequests(EventLoop& loop, std::chrono::milliseconds bound) {
+    if (!remote_) return;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    loop.runReady();
+    while (remote_->isConnected() && remote_->outstandingRequests() > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      loop.waitForWork(std::min(left, std::chrono::milliseconds(16)));
+      loop.runReady();
+    }
+  }
   const std::string& webServer() const { return webServer_; }
 
  private:
@@ -349,7 +363,7 @@ int window(const Options& o) {
     backend.render(app.stage);
     loop.waitForWork(std::chrono::milliseconds(16));
   }
-  loop.runReady();
+  db.finishRequests(loop, std::chrono::milliseconds(2000));
   store.flush();
   return 0;
 }
