@@ -4,6 +4,7 @@
 
 #include "app/screen_view.h"
 #include "app/screens/screens.h"
+#include "platform/art/pictures.h"
 #include "ui/find.h"
 
 namespace tarvola {
@@ -35,6 +36,14 @@ App::App(Services servicesIn, std::unique_ptr<AccountService> account)
   // layer goes below it.
   stage.root().addChild(screenLayer_);
   stage.root().addChild(overlayLayer_);
+  // The network indicator: above every screen, below the other overlays (a message box covers
+  // it). Shown while the database connection is down; the accounts' network-state handler moves it.
+  auto offline = art::iconPicture(art::Icon::Connection4, 34, false);
+  offline->name = "noConnesso";
+  offline->x = 4;  // the top-left corner
+  offline->y = 4;
+  offline->visible = false;
+  overlayLayer_->addChildAt(offline, 0);
   db.setConsoleSink([this](std::string_view line) { console(line); });
 }
 

@@ -10,6 +10,7 @@ void App::start() {
   // shown directly.
   showScreen(screen::kAvvio);
   appAttiva = true;
+  if (DisplayObject* offline = find("noConnesso")) offline->visible = !db.isConnected();
   offLineAlTavolo = false;
   stanza = "";
   utentiIgnorati.clear();

@@ -268,20 +268,39 @@ TEST(AccountApp, TheConnectionCheckStartsAtStartUp) {
   EXPECT_EQ(anna->http.requests().front().rfind("http://127.0.0.1:7420/speed/", 0), 0u);
 }
 
-TEST(AccountApp, TheNetworkIndicatorOnTheMainMenuFollowsTheConnection) {
+// The indicator is above every screen: it follows the connection wherever the player is, and a
+// screen entered while the connection is down shows it from the start.
+TEST(AccountApp, TheNetworkIndicatorFollowsTheConnectionOnEveryScreen) {
   TestWorld world;
   TestClient& anna = world.addClient("anna");
   ASSERT_EQ(anna.screen(), screen::kMainMenu);
-  EXPECT_FALSE(anna.shows("noConnesso"));
+  for (int screenNumber : {screen::kMainMenu, screen::kRegole, screen::kStatistiche, screen::kLogin}) {
+    SCOPED_TRACE(screenNumber);
+    anna.app->gotoScreen(screenNumber);
+    world.advance(0);
+    EXPECT_FALSE(anna.shows("noConnesso"));
+    anna.db->dropConnection();
+    world.advance(0);
+    EXPECT_TRUE(anna.shows("noConnesso"));
+    anna.app->gotoScreen(screenNumber);
+    EXPECT_TRUE(anna.shows("noConnesso")) << "entered while the connection is down";
+    anna.db->restoreConnection();
+    world.advance(0);
+    EXPECT_FALSE(anna.shows("noConnesso"));
+  }
+}
+
+// A client that starts without a connection shows the indicator from the start-up screen on.
+TEST(AccountApp, TheNetworkIndicatorIsShownFromTheStartWhenOffline) {
+  TestWorld world;
+  ClientOptions options;
+  options.loggedIn = false;
+  options.start = false;
+  TestClient& anna = world.addClient("anna", options);
   anna.db->dropConnection();
+  anna.app->start();
   world.advance(0);
   EXPECT_TRUE(anna.shows("noConnesso"));
-  // A main menu built while the connection is down shows it from the start.
-  anna.app->gotoScreen(screen::kMainMenu);
-  EXPECT_TRUE(anna.shows("noConnesso"));
-  anna.db->restoreConnection();
-  world.advance(0);
-  EXPECT_FALSE(anna.shows("noConnesso"));
 }
 
 }  // namespace

@@ -114,14 +114,6 @@ void MainMenuScreen::build() {
                                      warn, 20, 368, 600, 30);
   orErrato->visible = false;
 
-  // The network indicator: shown while the database connection is down (accounts).
-  auto offline = art::iconPicture(art::Icon::Connection4, 56, false);
-  offline->name = "noConnesso";
-  offline->x = 36;
-  offline->y = 250;
-  offline->visible = false;
-  root().addChild(offline);
-
   profileCoin_ = std::make_unique<ui::SpinningCoin>(app.loop, 60);
   auto conn = std::make_shared<DisplayObject>("connInCorso");
   conn->addChild(profileCoin_->clip());
@@ -169,9 +161,6 @@ void MainMenuScreen::setUp() {
   ui::findDeepAs<TextField>(root(), "txtUtente")->setText(ui::toUpper(a.utente));
   // 6. The screen status of the presence record.
   if (!ui::trim(a.utente).empty()) a.db.set("users/" + a.utente + "/oL/st", "2");
-  // The network indicator starts from the connection's state; the accounts' network-state
-  // handler moves it afterwards.
-  if (DisplayObject* offline = ui::findDeep(root(), "noConnesso")) offline->visible = !a.db.isConnected();
   // 7. Leaving a room: its subscriptions end with the rooms subsystem's own.
   if (!a.stanza.empty()) a.stanza = "";
   // 2., 8. The profile (first entry) or the purse and respect from memory.
