@@ -4,6 +4,7 @@
 // the screens, the interface services, the local store, the database and the loop through here.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/database.h"
 #include "platform/event_loop.h"
@@ -31,6 +32,9 @@ class AccountHost {
   virtual void gotoScreen(int n) = 0;
   virtual std::string utente() const = 0;      // the signed-in user's name, "" when nobody
   virtual std::string stanza() const = 0;      // the room the user is in, "" when none
+  // The app's friends list `amici` (sorted, no duplicates; {""} when the user has none), which
+  // the profile load fills and the login screen empties.
+  virtual void setAmici(std::vector<std::string> amici) = 0;
   virtual bool appAttiva() const = 0;          // the app is in the foreground
   virtual bool offLineAlTavolo() const = 0;    // the user is flagged idle at the table
   virtual int versioneApp() const = 0;         // this build's version

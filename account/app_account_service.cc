@@ -24,6 +24,7 @@ class AppAccountHost final : public AccountHost {
   void gotoScreen(int n) override { app_.gotoScreen(n); }
   std::string utente() const override { return app_.utente; }
   std::string stanza() const override { return app_.stanza; }
+  void setAmici(std::vector<std::string> amici) override { app_.amici = std::move(amici); }
   bool appAttiva() const override { return app_.appAttiva; }
   bool offLineAlTavolo() const override { return app_.offLineAlTavolo; }
   int versioneApp() const override { return app_.versioneApp; }

@@ -113,7 +113,7 @@ void Profile::continualoadUserInfo3(const Snapshot& record) {
   monete = int(record.child("mnt").asInt());
   mostraMonete();
   // 3. Friends.
-  amici = dividiAmici(record.child("amici").str());
+  host_.setAmici(dividiAmici(record.child("amici").str()));
   // 4. Counters; a missing key or a missing `stat` gives 0.
   const Snapshot counters = record.child("stat");
   for (const rules::ChiaveStatistica& c : rules::chiaviStatistiche()) {

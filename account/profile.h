@@ -20,7 +20,6 @@ class Profile {
 
   // The working copy.
   int monete = 0;
-  std::vector<std::string> amici;     // sorted, no duplicates; {""} when the user has none
   rules::Statistiche stat;            // pVinte, pPerse, pPareggiate, pTot and the other counters
   Json stagioneInCorso;               // stagione/v as stored (any type); null until read
 

@@ -107,6 +107,18 @@ TEST(AccountApp, PresenceTimelineOnTheManualClock) {
   EXPECT_EQ(t(), 500);
 }
 
+// The profile load fills the app's one friends list; the login screen empties it, so the next
+// user never sees the last one's friends.
+TEST(AccountApp, TheFriendsListIsTheProfilesAndTheLoginScreenEmptiesIt) {
+  TestWorld world;
+  world.database.write("users/anna", {{"mnt", 100}, {"password", "pw"}, {"amici", "zeno,bruno,zeno"}});
+  AccountClient anna(world, "anna", true);
+  world.advance(0);
+  EXPECT_EQ(anna->app->amici, (std::vector<std::string>{"bruno", "zeno"}));
+  anna->app->gotoScreen(screen::kLogin);
+  EXPECT_TRUE(anna->app->amici.empty());
+}
+
 TEST(AccountApp, MaintenanceAndVersionCovers) {
   TestWorld world;
   world.database.write("users/anna", {{"mnt", 100}});

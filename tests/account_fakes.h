@@ -79,6 +79,7 @@ class FakeHost final : public AccountHost {
   }
   std::string utente() const override { return utente_; }
   std::string stanza() const override { return stanza_; }
+  void setAmici(std::vector<std::string> amici) override { amici_ = std::move(amici); }
   bool appAttiva() const override { return appAttiva_; }
   bool offLineAlTavolo() const override { return offLineAlTavolo_; }
   int versioneApp() const override { return 25; }
@@ -101,6 +102,7 @@ class FakeHost final : public AccountHost {
   MemoryLocalStore store_;
   std::string utente_;
   std::string stanza_;
+  std::vector<std::string> amici_;
   bool appAttiva_ = true;
   bool offLineAlTavolo_ = false;
   bool appAppenaAperta = true;

@@ -132,7 +132,7 @@ TEST_F(ProfileTest, FriendsAreSortedWithoutDuplicates) {
   EXPECT_EQ(dividiAmici("zeno,bruno,zeno"), (std::vector<std::string>{"bruno", "zeno"}));
   EXPECT_EQ(dividiAmici(""), std::vector<std::string>{""});
   Client& c = entra({{"mnt", 1}, {"amici", "carla,anna2,carla"}, {"stagione", "2026a"}});
-  EXPECT_EQ(c.accounts.profile.amici, (std::vector<std::string>{"anna2", "carla"}));
+  EXPECT_EQ(c.host.amici_, (std::vector<std::string>{"anna2", "carla"}));
 }
 
 TEST_F(ProfileTest, VersionGate) {
