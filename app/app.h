@@ -123,6 +123,8 @@ class App {
   void activateListener();
   void deactivateListener();
   void closingListener();
+  // Writes the background code 501 into the user's presence (60 s after going to the background).
+  void settamiOffline();
   bool offlineMarkerPending() const { return offlineMarker_.active(); }
 
   // [SECTION] main menu and back actions ------------------------------------------------------

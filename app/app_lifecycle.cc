@@ -31,13 +31,15 @@ void App::closingListener() {
   db.set("users/" + name + "/oL/t", kPresenzaChiusa);
 }
 
+void App::settamiOffline() {
+  if (!ui::trim(utente).empty()) db.set("users/" + utente + "/oL/t", kPresenzaBackground);
+}
+
 void App::deactivateListener() {
   displayControl.keepAwake = false;
   offlineMarker_.cancel();
   if (Screen >= screen::kMainMenu) {
-    offlineMarker_ = loop.after(kOfflineMarkerMs, [this] {
-      if (!ui::trim(utente).empty()) db.set("users/" + utente + "/oL/t", kPresenzaBackground);
-    });
+    offlineMarker_ = loop.after(kOfflineMarkerMs, [this] { settamiOffline(); });
   }
   displayControl.renderQuality = "medium";
   timeUscita = loop.uptimeMs();
