@@ -168,8 +168,6 @@ void MainMenuScreen::setUp() {
   // 9. Developer mode.
   a.nClicLogo = 0;
   button(root(), "sfn")->onTap = [&a](Button&) { a.contaClicLogo(); };
-  // 10. The maintenance and version nodes (accounts).
-  a.account().statoServizio(a);
   // 11.
   button(root(), "cmdCreaStanza")->onTap = [&a](Button&) { a.fcmdCreaStanza(); };
   button(root(), "cmdAmici")->onTap = [&a](Button&) { a.fcmdAmici(); };
@@ -192,6 +190,8 @@ void MainMenuScreen::setUp() {
   // 15.
   a.appAppenaAperta = false;
   button(root(), "cmdRegole")->onTap = [&a](Button&) { a.fcmdRegole(); };
+  // 16. The maintenance and version nodes (accounts).
+  a.account().statoServizio(a);
 }
 
 }  // namespace tarvola
