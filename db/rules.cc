@@ -1,5 +1,6 @@
 #include "db/rules.h"
 
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -282,10 +283,19 @@ NodePtr Rules::filterRead(const AuthIdentity& who, const Path& path, const NodeP
 
 bool Rules::canWrite(const AuthIdentity& who, const NodePtr& root, const WriteBatch& batch,
                      std::string* denied) const {
+  constexpr size_t kAll = std::numeric_limits<size_t>::max();
   for (const Write& write : batch) {
     NodePtr before = nodeAt(root, write.path);
-    // Only the places that really change are checked (see the header).
-    WriteBatch changes = computeDelta(before, write.node, write.path, std::numeric_limits<size_t>::max());
+    // Only the places that really change are checked (see the header)...
+    WriteBatch changes = computeDelta(before, write.node, write.path, kAll);
+    // ...and, judged against what who may read, the places that would change if the hidden parts
+    // were absent: otherwise a write that equals a hidden value would pass unchecked where any
+    // other value is refused, and its answer would tell the value.
+    NodePtr seen = !canRead(who, write.path) ? nullptr : mayHideBelow(write.path) ? filterRead(who, write.path, before) : before;
+    if (seen != before) {
+      WriteBatch asSeen = computeDelta(seen, write.node, write.path, kAll);
+      changes.insert(changes.end(), std::make_move_iterator(asSeen.begin()), std::make_move_iterator(asSeen.end()));
+    }
     for (const Write& change : changes) {
       Walk w = walk(root_.get(), change.path, true);
       if (!w.deciding || !w.deciding->grants(who, w.bindings)) {

@@ -10,7 +10,8 @@
 // removed (the writes of the delta between the old and the new value), and, where a whole subtree
 // is replaced or removed, at every pattern inside it whose node changes. Ancestors of a change are
 // not checked, so "users/$name/msg" can let anybody write the inbox of a record that only its owner
-// may otherwise write.
+// may otherwise write. Places the writer may not read count as changed wherever the write puts a
+// value, so writing a hidden value exactly is checked like writing any other.
 //
 // A read at a path needs the deciding read condition there; the value returned leaves out every
 // part below whose deciding read condition refuses.

@@ -73,8 +73,16 @@ TEST(RulesTest, WritesAreCheckedWhereTheyChange) {
       {"other user adds a friend entry below", kBruno, "users/anna/amici", {{"0", "bruno"}}, true, ""},
       {"owner cannot write the password", kAnna, "users/anna/password", {{"", "h9"}}, false,
        "users/anna/password"},
-      {"whole record with an unchanged password", kAnna, "users/anna",
-       {{"", {{"password", "h1"}, {"soldi", 12}}}}, true, ""},
+      // The password is hidden from its owner too: carrying it, even unchanged, is writing it (an
+      // acknowledgement would confirm a guessed value).
+      {"whole record carrying the hidden password unchanged", kAnna, "users/anna",
+       {{"", {{"password", "h1"}, {"soldi", 12}}}}, false, "users/anna/password"},
+      {"whole record without the hidden password", kAnna, "users/anna", {{"", {{"soldi", 12}}}}, false,
+       "users/anna/password"},
+      {"another user guesses a hidden value exactly", kBruno, "users/anna/password", {{"", "h1"}}, false,
+       "users/anna/password"},
+      {"another user guesses it beside an inbox write", kBruno, "users/anna",
+       {{"msg", "ciao"}, {"password", "h1"}}, false, "users/anna/password"},
       {"whole record that changes the password", kAnna, "users/anna",
        {{"", {{"password", "zz"}, {"soldi", 10}, {"msg", "x"}}}}, false, "users/anna/password"},
       {"removing a record removes its password", kAnna, "users/anna", {{"", nullptr}}, false,

@@ -400,6 +400,38 @@ TEST_F(AccountsTest, ARegistrationReplacesARecordThatHoldsNoAccount) {
   EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/t1"}, {"value", {{"a", 2}}}})["created"], false);
 }
 
+// Writing a hidden value exactly is refused like any other value, whatever the op: an
+// acknowledgement would confirm the guess (here of a plain password record, which any hash
+// check would otherwise protect).
+TEST_F(AccountsTest, AHiddenValueCannotBeConfirmedByWritingItExactly) {
+  Client owner = connect();
+  EXPECT_EQ(outcome(owner, {{"op", "create"}, {"path", "users/bruno"}, {"value", {{"password", "bruno-pw"}, {"mnt", 5}}}}), "ack");
+  Client carla = connect();
+  EXPECT_EQ(outcome(carla, {{"op", "create"}, {"path", "users/carla"}, {"value", {{"password", hashOf("c")}}}}), "ack");
+  Client device = connect();  // signed in, logged in as nobody
+  const std::vector<Json> probes = {
+      {{"op", "set"}, {"path", "users/bruno/password"}, {"value", "bruno-pw"}},
+      {{"op", "update"}, {"path", "users/bruno"}, {"values", {{"password", "bruno-pw"}}}},
+      {{"op", "update"}, {"path", "users/bruno"}, {"values", {{"password", "bruno-pw"}, {"msg", "ciao"}}}},
+      {{"op", "onDisconnectSet"}, {"path", "users/bruno/password"}, {"value", "bruno-pw"}},
+      {{"op", "create"}, {"path", "users/bruno/password"}, {"value", "bruno-pw"}},
+  };
+  for (Client* who : {&carla, &device}) {
+    for (const Json& probe : probes) {
+      for (const char* guess : {"bruno-pw", "sbagliata"}) {
+        Json frame = probe;
+        if (frame.contains("value")) frame["value"] = guess;
+        if (frame.contains("values")) frame["values"]["password"] = guess;
+        SCOPED_TRACE(frame.dump() + (who == &carla ? " by another user" : " by a device"));
+        EXPECT_EQ(outcome(*who, frame), "permission_denied");
+      }
+    }
+  }
+  EXPECT_EQ(login(owner, "bruno", "bruno-pw"), "ack") << "the record is as it was";
+  EXPECT_EQ(stored("users/bruno/mnt"), 5);
+  EXPECT_TRUE(stored("users/bruno/msg").is_null());
+}
+
 // A create at a taken path says "already there" only to who may read it or could have written it;
 // to anyone else it answers as for an absent path, so creates cannot probe what is hidden.
 TEST_F(AccountsTest, ACreateTellsNoStrangerWhatIsThere) {

@@ -165,9 +165,16 @@ const WriteCase kWriteCases[] = {
      /*hiddenFromWriter=*/true},
     {"operator_area_refused_to_a_device", Who::Device, "set", "man/msg", "no", false, "man", nullptr},
     {"operator_area_allowed_to_an_operator", Who::Operator, "set", "man/msg", "si", true, "man", {{"msg", "si"}}},
-    // A write that changes nothing is accepted without a check: no refusal line.
-    {"unchanged_value_accepted_unchecked", Who::Anonymous, "set", "stanza/s1/n", 1, true, "stanza",
-     {{"s1", {{"n", 1}}}}},
+    // A write that changes nothing the writer can see is accepted without a check: no refusal line.
+    {"unchanged_readable_value_accepted_unchecked", Who::Device, "set", "man/msg", "ciao", true, "man",
+     {{"msg", "ciao"}}},
+    // Where the writer cannot read, writing the exact stored value is judged like any other value:
+    // an acknowledgement would tell a stranger the value.
+    {"unchanged_unreadable_value_refused", Who::Anonymous, "set", "stanza/s1/n", 1, false, "stanza", nullptr},
+    {"hidden_password_written_exactly_refused", Who::Device, "set", "users/anna/password", "x", false, "users", nullptr,
+     /*hiddenFromWriter=*/true},
+    {"record_written_with_the_hidden_password_exactly_refused", Who::Device, "update", "users/anna",
+     {{"password", "x"}}, false, "users", nullptr, /*hiddenFromWriter=*/true},
 };
 
 class MemoryRulesWriteTest : public ::testing::TestWithParam<WriteCase> {};
@@ -223,7 +230,7 @@ TEST_P(MemoryRulesWriteTest, DecidesAsTheServiceDoes) {
     if (op == "create") {
       EXPECT_EQ(created, true);
     }
-    if (c.who != Who::Anonymous) {
+    if (c.who != Who::Anonymous && world.tree() != treeBefore) {
       ASSERT_THAT(own, testing::Not(IsEmpty()));
       EXPECT_EQ(Json::parse(own.back()), c.after);
     }
