@@ -26,9 +26,11 @@ struct RecordingSink : SessionSink {
 // Keeps every check until the test answers it, in any order; the real check decides the result.
 class HeldVerifier final : public PasswordVerifier {
  public:
-  bool busy = false;  // refuses every job, as a full pool does
+  bool busy = false;    // refuses every job, as a full pool does
+  bool throws = false;  // fails to take the job (out of memory queueing it)
 
   bool verify(std::string stored, std::string typed, Done done) override {
+    if (throws) throw std::bad_alloc();
     if (busy) return false;
     jobs_.push_back({std::move(stored), std::move(typed), std::move(done)});
     return true;
@@ -339,6 +341,55 @@ TEST_F(LoginVerificationTest, ABusyVerifierIsAnsweredUnavailableAndChargesNothin
   send(c, login("anna", "anna-pw"));
   verifier_.answer("anna-pw");
   EXPECT_EQ(outcome(take(c).back()), "ack");
+}
+
+// The record changes while a check runs: a match against the password that was there opens
+// nothing any more.
+TEST_F(LoginVerificationTest, APasswordChangedDuringTheCheckIsNotAccepted) {
+  struct Case {
+    const char* name;
+    Json record;  // users/anna after the change; null: removed
+    const char* expected;
+  } cases[] = {
+      {"password changed", {{"password", hashOf("nuova")}, {"mnt", 10}}, "wrong_password"},
+      {"account removed", nullptr, "wrong_password"},
+      {"the same password, stored anew", {{"password", hashOf("anna-pw")}, {"mnt", 10}}, "wrong_password"},
+      {"the record changed, not its password", {{"password", nullptr}, {"mnt", 11}}, "ack"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string before = stored("users/anna/password");
+    Client c = connect();
+    send(c, login("anna", "anna-pw"));
+    if (k.record.is_null()) {
+      seed("users/anna", nullptr);
+    } else if (k.record["password"].is_null()) {
+      seed("users/anna/mnt", k.record["mnt"]);
+    } else {
+      seed("users/anna", k.record);
+    }
+    verifier_.answer("anna-pw");
+    auto frames = take(c);
+    ASSERT_EQ(frames.size(), 1u) << Json(frames);
+    EXPECT_EQ(outcome(frames[0]), k.expected);
+    EXPECT_EQ(deviceUser(c), std::string(k.expected) == "ack" ? "anna" : "");
+    seed("users/anna", {{"password", before}, {"mnt", 10}});
+  }
+}
+
+TEST_F(LoginVerificationTest, AVerifierThatFailsToTakeTheCheckLeavesNothingStuck) {
+  verifier_.throws = true;
+  const int attempts = static_cast<int>(CoreLimits{}.failedLoginBurstPerUser) + 1;
+  for (int i = 0; i < attempts; ++i) {
+    Client c = connect();
+    EXPECT_EQ(now(c, login("anna", "anna-pw")), "unavailable");
+    EXPECT_EQ(now(c, {{"op", "ping"}}), "ack") << "the connection is not held";
+  }
+  verifier_.throws = false;
+  Client c = connect();
+  send(c, login("anna", "anna-pw"));
+  verifier_.answer("anna-pw");
+  EXPECT_EQ(outcome(take(c).back()), "ack") << "no check was left counted against the name";
 }
 
 TEST_F(LoginVerificationTest, HeldFramesAreBounded) {

@@ -117,10 +117,16 @@ int main(int argc, char** argv) {
 
   // Login password checks run on their own threads; their answers come back onto the loop. The
   // pool outlives the core (declared first), and answers still queued at exit are never run.
-  server::PasswordVerifierPool verifier(
-      {.threads = static_cast<size_t>(settings->loginThreads)},
-      [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); });
-  server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine, &verifier);
+  std::unique_ptr<server::PasswordVerifierPool> verifier;
+  try {
+    verifier = std::make_unique<server::PasswordVerifierPool>(
+        server::PasswordVerifierPool::Options{.threads = static_cast<size_t>(settings->loginThreads)},
+        [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); });
+  } catch (const std::exception& e) {
+    logLine(std::string("cannot start the login threads: ") + e.what());
+    return 1;
+  }
+  server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine, verifier.get());
   core.setOperatorCredential(settings->operatorKey);
   if (!settings->operatorKey.empty()) sodium_memzero(settings->operatorKey.data(), settings->operatorKey.size());
   settings->operatorKey.clear();

@@ -8,7 +8,19 @@ PasswordVerifierPool::PasswordVerifierPool(Options options, Post post, Check che
     : options_(options), post_(std::move(post)), check_(std::move(check)) {
   const size_t threads = std::max<size_t>(1, options_.threads);
   threads_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  try {
+    for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  } catch (...) {
+    // A thread could not be started (a process limit): the started ones are stopped and joined, so
+    // that the failure reaches the caller instead of terminating the process.
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) thread.join();
+    throw;
+  }
 }
 
 PasswordVerifierPool::~PasswordVerifierPool() {

@@ -30,6 +30,7 @@ class PasswordVerifierPool final : public PasswordVerifier {
     size_t maxWaiting = 256;  // jobs waiting for a thread (the running ones not counted)
   };
 
+  // Throws std::system_error when a thread cannot be started (none is left running then).
   PasswordVerifierPool(Options options, Post post, Check check = db::checkPassword);
   // Drops the waiting jobs and waits for the running ones (at most one check per thread). Their
   // done, and the done of results posted but not yet run, are never called: call it on the core's

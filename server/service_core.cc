@@ -68,17 +68,6 @@ void countDown(std::unordered_map<std::string, size_t>& counts, const std::strin
   if (it != counts.end() && --it->second == 0) counts.erase(it);
 }
 
-// Sets a flag for the length of a scope.
-class Raised {
- public:
-  explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Raised() { flag_ = false; }
-  Raised(const Raised&) = delete;
-  Raised& operator=(const Raised&) = delete;
-
- private:
-  bool& flag_;
-};
 
 Json writesToJson(const db::WriteBatch& writes) {
   Json changes = Json::array();
@@ -121,6 +110,22 @@ struct ServiceCore::Session {
   bool discarding = false;   // closed for holding too much: nothing more is handled or answered
   std::deque<Held> held;
   size_t heldBytes = 0;  // of the texts in held; at most maxHeldBytes
+};
+
+// Marks a connection as handling one of its frames for a scope. At the end the connection is
+// looked up again rather than touched through a reference: a sink may have ended it meanwhile.
+class ServiceCore::Dispatching {
+ public:
+  Dispatching(ServiceCore& core, Session& session) : core_(core), id_(session.id) { session.dispatching = true; }
+  ~Dispatching() {
+    if (auto it = core_.sessions_.find(id_); it != core_.sessions_.end()) it->second->dispatching = false;
+  }
+  Dispatching(const Dispatching&) = delete;
+  Dispatching& operator=(const Dispatching&) = delete;
+
+ private:
+  ServiceCore& core_;
+  SessionId id_;
 };
 
 struct ServiceCore::Listener {
@@ -172,7 +177,7 @@ void ServiceCore::receiveBinary(SessionId id) {
     return hold(session, Held{Held::Kind::Binary, {}});
   }
   dispatchBinary(session);
-  if (!session.held.empty()) drainHeld(id);
+  drainHeld(id);
 }
 
 void ServiceCore::receive(SessionId id, std::string_view text) {
@@ -185,8 +190,8 @@ void ServiceCore::receive(SessionId id, std::string_view text) {
     return hold(session, Held{Held::Kind::Text, std::string(text)});
   }
   dispatchText(session, text);
-  // Frames that arrived during it (the verifier answered within it, or a sink re-entered).
-  if (!session.held.empty()) drainHeld(id);
+  // Frames that arrived during it (the verifier answered within it).
+  drainHeld(id);
 }
 
 void ServiceCore::hold(Session& session, Held frame) {
@@ -224,7 +229,7 @@ void ServiceCore::dispatch(Session& session, Held& frame) {
     case Held::Kind::Binary:
       return dispatchBinary(session);
     case Held::Kind::Oversized: {
-      Raised dispatching(session.dispatching);
+      Dispatching dispatching(*this, session);
       return refuseOversized(session);
     }
   }
@@ -236,12 +241,12 @@ void ServiceCore::refuseOversized(Session& session) {
 }
 
 void ServiceCore::dispatchBinary(Session& session) {
-  Raised dispatching(session.dispatching);
+  Dispatching dispatching(*this, session);
   fail(session, nullptr, "bad_frame", "binary messages are not part of the protocol");
 }
 
 void ServiceCore::dispatchText(Session& session, std::string_view text) {
-  Raised dispatching(session.dispatching);
+  Dispatching dispatching(*this, session);
   if (text.size() > limits_.maxFrameBytes) return refuseOversized(session);
   if (textDepth(text) > limits_.maxDepth + kEnvelopeLevels) {
     fail(session, nullptr, "invalid_value", "value deeper than " + std::to_string(limits_.maxDepth) + " levels");
@@ -394,23 +399,38 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
   // the name's budget (loginAllowed).
   session.awaitingLogin = true;
   ++loginsBeingChecked_[*user];
-  auto done = [this, alive = std::weak_ptr<const char>(alive_), sessionId = session.id, user = *user,
-               id](db::PasswordCheck result) {
-    if (alive.lock()) loginChecked(sessionId, user, id, result);
+  auto done = [this, alive = std::weak_ptr<const char>(alive_), sessionId = session.id, user = *user, id,
+               stored](db::PasswordCheck result) {
+    if (alive.lock()) loginChecked(sessionId, user, id, stored, result);
   };
   // The verifier may answer within this call (InlinePasswordVerifier): loginChecked then finds the
   // connection dispatching and leaves its held frames to receive().
-  if (verifier_.verify(std::move(storedText.get_ref<std::string&>()), *password, std::move(done))) return;
+  bool taken = false;
+  try {
+    taken = verifier_.verify(std::move(storedText.get_ref<std::string&>()), *password, std::move(done));
+  } catch (const std::exception& e) {
+    // Out of memory queueing the check, say: nothing was checked, so nothing waits and nothing is
+    // charged, and the connection goes on.
+    log_(std::string("a login could not be checked: ") + e.what());
+  }
+  if (taken) return;
   session.awaitingLogin = false;
   countDown(loginsBeingChecked_, *user);
   // Nothing was checked, so nothing is charged to either budget.
   fail(session, id, "unavailable", "the service is busy checking logins; retry shortly");
 }
 
-void ServiceCore::loginChecked(SessionId sessionId, const std::string& user, const Json& id, db::PasswordCheck result) {
+void ServiceCore::loginChecked(SessionId sessionId, const std::string& user, const Json& id,
+                               const db::NodePtr& checked, db::PasswordCheck result) {
   bool answered = false;
   try {
     countDown(loginsBeingChecked_, user);
+    // The password changed, or the account went, while the check ran: the typed password matched
+    // one that no longer opens anything.
+    if (result == db::PasswordCheck::Match &&
+        !db::deepEqual(checked, db::nodeAt(store_.root(), db::Path{"users", user, "password"}))) {
+      result = db::PasswordCheck::Mismatch;
+    }
     const int64_t now = now_();
     // Charged even when the connection has gone: closing it cannot hide a guess from the name's budget.
     if (result != db::PasswordCheck::Match) userFailures(user).failed(now);

@@ -41,7 +41,9 @@
 
 namespace tarvola::server {
 
-// Where a connection's outgoing frames go (the WebSocket session; a recorder in tests).
+// Where a connection's outgoing frames go (the WebSocket session; a recorder in tests). send()
+// and close() only queue: they must not call back into the core (the connection ends later, when
+// its owner calls ServiceCore::close()), since the core goes on using the connection after them.
 class SessionSink {
  public:
   virtual ~SessionSink() = default;
@@ -116,6 +118,7 @@ class ServiceCore {
   using Json = nlohmann::json;
 
   struct Held;
+  class Dispatching;
   // One frame of a connection whose earlier frames are all handled.
   void dispatch(Session& session, Held& frame);
   void dispatchText(Session& session, std::string_view text);
@@ -130,7 +133,9 @@ class ServiceCore {
   void signIn(Session& session, const Json& frame, const Json& id);
   void login(Session& session, const Json& frame, const Json& id);
   // The verifier's answer to a login of session (which may have ended since).
-  void loginChecked(SessionId sessionId, const std::string& user, const Json& id, db::PasswordCheck result);
+  // checked: the stored password the check was made against.
+  void loginChecked(SessionId sessionId, const std::string& user, const Json& id, const db::NodePtr& checked,
+                    db::PasswordCheck result);
   // Whether a login of user may be checked now: neither budget is spent, counting the checks of
   // user still running as failures, so parallel connections cannot guess past the name's budget.
   bool loginAllowed(Session& session, const std::string& user);
