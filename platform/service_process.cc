@@ -52,16 +52,37 @@ bool parseListeningLine(const std::string& line, std::string* host, uint16_t* po
   return true;
 }
 
+// waitpid, retried when a signal interrupts it: the child's pid (status set), 0 (still running,
+// WNOHANG) or -1 (not our child any more: reaped elsewhere).
+pid_t waitFor(pid_t pid, int* status, int flags) {
+  for (;;) {
+    const pid_t r = ::waitpid(pid, status, flags);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
 int stop(pid_t pid, std::chrono::milliseconds grace) {
   ::kill(pid, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + grace;
   int status = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    const pid_t r = waitFor(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0) return -1;  // already reaped: its pid may be another process's now, so no SIGKILL
     ::usleep(5'000);
   }
   ::kill(pid, SIGKILL);
-  return ::waitpid(pid, &status, 0) == pid ? status : -1;
+  return waitFor(pid, &status, 0) == pid ? status : -1;
+}
+
+// Makes fd the child's target descriptor, kept across exec. (dup2 onto itself would keep the
+// close-on-exec flag: the case of a parent started with that descriptor closed.)
+void placeAt(int fd, int target) {
+  if (fd == target) {
+    ::fcntl(fd, F_SETFD, 0);
+  } else {
+    ::dup2(fd, target);
+  }
 }
 
 }  // namespace
@@ -93,12 +114,18 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceProcessOption
     if (options.dieWithParent) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() != parent) ::_exit(127);  // the parent died before the prctl took hold
+      // Its own process group: a Ctrl-C in the terminal is the parent's to handle (it closes the
+      // game, whose last writes still need the service), not the service's.
+      ::setpgid(0, 0);
     }
-    ::dup2(out[1], STDOUT_FILENO);
+    placeAt(out[1], STDOUT_FILENO);
     if (!options.stderrFile.empty()) {
       int log = ::open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-      if (log >= 0) ::dup2(log, STDERR_FILENO);
+      if (log >= 0) placeAt(log, STDERR_FILENO);
     }
+    // Nothing else of the parent's goes with it: sockets made without close-on-exec would stay
+    // open in the child (keeping a closed client's connection alive, a port bound).
+    ::close_range(3, ~0U, 0);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -130,7 +157,8 @@ int ServiceProcess::terminate(std::chrono::milliseconds grace) {
 void ServiceProcess::kill9() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  int status = 0;
+  waitFor(pid_, &status, 0);
   pid_ = -1;
 }
 

@@ -2,6 +2,7 @@
 // reported and leaves no child behind, stopping reports how the child ended.
 #include "platform/service_process.h"
 
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,36 @@ TEST(ServiceProcess, TheListeningLineGivesHostAndPortAndSigtermStopsIt) {
   std::stringstream text;
   text << std::ifstream(errFile).rdbuf();
   EXPECT_EQ(text.str(), "a note\n");
+}
+
+// The child gets only its standard streams: a socket of the parent's made without close-on-exec
+// would otherwise stay open in it. The embedded service (dieWithParent) has its own process group,
+// so a Ctrl-C meant for the game does not stop it under the game's last writes.
+TEST(ServiceProcess, TheChildInheritsNoDescriptorAndTheEmbeddedOneItsOwnGroup) {
+  const int socketOfTheParent = ::socket(AF_INET, SOCK_STREAM, 0);  // no SOCK_CLOEXEC, as Asio makes them
+  ASSERT_GE(socketOfTheParent, 3);
+  for (bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded" : "plain");
+    const std::string report = testing::TempDir() + "service_process_fds.txt";
+    std::filesystem::remove(report);
+    ServiceProcessOptions o = shell("ls /proc/$$/fd | tr '\\n' ' ' > " + report + "; echo >> " + report +
+                                    "; cut -d' ' -f5 /proc/$$/stat >> " + report +
+                                    "; echo 'listening on 127.0.0.1:1'; exec sleep 30");
+    o.dieWithParent = embedded;
+    std::string error;
+    auto p = ServiceProcess::start(o, &error);
+    ASSERT_TRUE(p) << error;
+    std::stringstream text;
+    text << std::ifstream(report).rdbuf();
+    std::string fds, group;
+    std::getline(text, fds);
+    std::getline(text, group);
+    EXPECT_EQ(fds, "0 1 2 ") << "descriptors of the child";
+    const pid_t childGroup = static_cast<pid_t>(std::stol(group));
+    EXPECT_EQ(childGroup == ::getpgrp(), !embedded) << childGroup;
+    p->terminate();
+  }
+  ::close(socketOfTheParent);
 }
 
 TEST(ServiceProcess, AChildThatIgnoresSigtermIsKilledAfterTheGrace) {

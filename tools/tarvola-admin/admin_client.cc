@@ -67,6 +67,7 @@ bool lookUpHost(const std::string& host, const std::string& port, std::chrono::m
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;  // only the address families this host can use, as Asio resolves
     addrinfo* found = nullptr;
     const int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
     std::vector<tcp::endpoint> endpoints;
