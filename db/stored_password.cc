@@ -12,8 +12,11 @@
 namespace tarvola::db {
 namespace {
 
-constexpr uint64_t kMaxMemoryKiB = 256 * 1024;
-constexpr uint64_t kMaxPasses = 10;
+// The clients hash at libsodium's interactive cost (64 MiB, 2 passes). A dearer hash is refused:
+// registering names with one would let a few correct logins tie up the login threads and their
+// memory (each check holds its memory for as long as it runs).
+constexpr uint64_t kMaxMemoryKiB = 64 * 1024;
+constexpr uint64_t kMaxPasses = 4;
 constexpr size_t kMaxTypedBytes = 4096;
 
 void ensureSodium() {

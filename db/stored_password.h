@@ -17,8 +17,8 @@ enum class PasswordCheck {
 // Checks a typed password against the stored password text of a user. Stored text starting with
 // "$argon2" is a password hash: it is verified as such and never compared as text. Any other
 // non-empty text is an old plain record, matched exactly (in constant time). Empty text never
-// matches. A hash whose cost is above 256 MiB or 10 passes is Unusable: the hash is written by
-// clients, so an absurd cost must not let one login exhaust the service.
+// matches. A hash whose cost is above 64 MiB or 4 passes (the clients' is 64 MiB, 2 passes) is
+// Unusable: the hash is written by clients, so a dear cost must not let logins exhaust the service.
 PasswordCheck checkPassword(std::string_view stored, std::string_view typed);
 
 enum class LoginCheck {

@@ -602,6 +602,13 @@ TEST(PasswordCheckTest, OnlyHashesAreVerifiedAndEmptyNeverMatches) {
   EXPECT_EQ(db::checkPassword("pw", "PW"), db::PasswordCheck::Mismatch);
   EXPECT_EQ(db::checkPassword("", ""), db::PasswordCheck::Unusable);
   EXPECT_EQ(db::checkPassword("$argon2id$v=19$m=65536,t=99,p=1$c2FsdA$aGFzaA", "x"), db::PasswordCheck::Unusable);
+  // The clients' own cost is checked.
+  char clients[crypto_pwhash_STRBYTES];
+  ASSERT_EQ(crypto_pwhash_str(clients, "pw", 2, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE), 0);
+  EXPECT_EQ(db::checkPassword(clients, "pw"), db::PasswordCheck::Match);
+  EXPECT_EQ(db::checkPassword("$argon2id$v=19$m=131072,t=2,p=1$c2FsdA$aGFzaA", "x"), db::PasswordCheck::Unusable)
+      << "dearer than the clients' cost";
+  EXPECT_EQ(db::checkPassword("$argon2id$v=19$m=65536,t=5,p=1$c2FsdA$aGFzaA", "x"), db::PasswordCheck::Unusable);
   EXPECT_EQ(db::checkPassword("$argon2" + std::string(200, 'x'), "x"), db::PasswordCheck::Unusable);
   EXPECT_EQ(db::checkPassword(std::string("$argon2id$v=19$m=8,t=1,p=1$\0x", 28), "x"), db::PasswordCheck::Unusable);
   EXPECT_EQ(db::checkPassword("$argon2id$v=19$m=99999999999999999999,t=1,p=1$c2FsdA$aGFzaA", "x"), db::PasswordCheck::Unusable);
