@@ -14,9 +14,13 @@
 #include "server/memory_store.h"
 #include "server/service_core.h"
 #include "server/settings.h"
+#include "server/testing/account_fixtures.h"
 
 namespace tarvola::server {
 namespace {
+
+using testing::defaultRules;
+using testing::hashOf;
 
 using Json = nlohmann::json;
 
@@ -25,23 +29,6 @@ struct RecordingSink : SessionSink {
   void send(std::string frame) override { frames.push_back(Json::parse(frame)); }
   void close(uint16_t, std::string) override {}
 };
-
-db::Rules defaultRules() {
-  std::string error;
-  auto rules = db::Rules::parseText(kDefaultRules, &error);
-  EXPECT_TRUE(rules) << error;
-  return std::move(*rules);
-}
-
-std::string hashOf(const std::string& password) {
-  if (sodium_init() < 0) std::abort();
-  char out[crypto_pwhash_STRBYTES];
-  // The cheapest cost: the check is the same at any cost, and tests stay fast.
-  EXPECT_EQ(crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
-                              crypto_pwhash_MEMLIMIT_MIN),
-            0);
-  return out;
-}
 
 const char kOperatorKey[] = "chiave-di-prova-operatore";
 

@@ -10,9 +10,13 @@
 #include "server/password_verifier.h"
 #include "server/service_core.h"
 #include "server/settings.h"
+#include "server/testing/account_fixtures.h"
 
 namespace tarvola::server {
 namespace {
+
+using testing::defaultRules;
+using testing::hashOf;
 
 using Json = nlohmann::json;
 
@@ -55,22 +59,6 @@ class HeldVerifier final : public PasswordVerifier {
   };
   std::vector<Job> jobs_;
 };
-
-db::Rules defaultRules() {
-  std::string error;
-  auto rules = db::Rules::parseText(kDefaultRules, &error);
-  EXPECT_TRUE(rules) << error;
-  return std::move(*rules);
-}
-
-std::string hashOf(const std::string& password) {
-  if (sodium_init() < 0) std::abort();
-  char out[crypto_pwhash_STRBYTES];
-  EXPECT_EQ(crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
-                              crypto_pwhash_MEMLIMIT_MIN),
-            0);
-  return out;
-}
 
 class LoginVerificationTest : public ::testing::Test {
  protected:

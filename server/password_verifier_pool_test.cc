@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "server/testing/account_fixtures.h"
+
 namespace tarvola::server {
 namespace {
+
+using testing::hashOf;
 
 using Check = db::PasswordCheck;
 constexpr auto kPatience = std::chrono::seconds(60);  // only for a broken pool; never a measure
@@ -96,15 +100,6 @@ class Gate {
   bool open_ = false;
   int running_ = 0, maxRunning_ = 0, started_ = 0, finished_ = 0;
 };
-
-std::string hashOf(const std::string& password) {
-  if (sodium_init() < 0) std::abort();
-  char out[crypto_pwhash_STRBYTES];
-  EXPECT_EQ(crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
-                              crypto_pwhash_MEMLIMIT_MIN),
-            0);
-  return out;
-}
 
 TEST(PasswordVerifierPoolTest, AnswersComeBackOnlyThroughThePostFunction) {
   const std::string hash = hashOf("giusta");
