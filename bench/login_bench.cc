@@ -131,6 +131,16 @@ struct RunState {
   std::promise<void> finished;
   bool finishedSet = false;
 
+  // Waits, from another thread than the answers' (so it reads no field the answers write), for
+  // every answer of the run (bounded), and records how long the window was.
+  void awaitEnd(Clock::time_point start, Clock::time_point windowEnd) {
+    if (finished.get_future().wait_until(windowEnd + kDrainTimeout) != std::future_status::ready) {
+      std::fprintf(stderr, "%s: answers still missing %lld s after the window\n", figures->name.c_str(),
+                   static_cast<long long>(kDrainTimeout.count()));
+      ++figures->errors;
+    }
+    figures->seconds = std::chrono::duration<double>(windowEnd - start).count();
+  }
   void checkFinished() {
     if (finishedSet || activeLoginClients > 0 || !pingerDone || !pingsWaiting.empty()) return;
     finishedSet = true;
@@ -289,13 +299,7 @@ Figures runInProcess(const std::string& name, int threads, int loginClients, con
   });
   go.set_value(deadline);
   pinger.join();
-  auto finished = run.finished.get_future();
-  if (finished.wait_until(deadline + kDrainTimeout) != std::future_status::ready) {
-    std::fprintf(stderr, "%s: answers still missing %lld s after the window\n", name.c_str(),
-                 static_cast<long long>(kDrainTimeout.count()));
-    ++figures.errors;
-  }
-  figures.seconds = std::chrono::duration<double>(deadline - start).count();
+  run.awaitEnd(start, deadline);
   loop.stop();
   loopThread.join();
   return figures;
@@ -492,13 +496,7 @@ Figures runOnService(const std::string& name, const ServiceProcess& service, int
     ping();
   });
   std::thread ioThread([&] { io.run(); });
-  auto finished = run.finished.get_future();
-  if (finished.wait_until(deadline + kDrainTimeout) != std::future_status::ready) {
-    std::fprintf(stderr, "%s: answers still missing %lld s after the window\n", name.c_str(),
-                 static_cast<long long>(kDrainTimeout.count()));
-    ++figures.errors;
-  }
-  figures.seconds = std::chrono::duration<double>(deadline - start).count();
+  run.awaitEnd(start, deadline);
   io.stop();
   ioThread.join();
   return figures;

@@ -15,20 +15,16 @@
 #include "server/service_core.h"
 #include "server/settings.h"
 #include "server/testing/account_fixtures.h"
+#include "server/testing/recording_sink.h"
 
 namespace tarvola::server {
 namespace {
 
 using testing::defaultRules;
 using testing::hashOf;
+using testing::RecordingSink;
 
 using Json = nlohmann::json;
-
-struct RecordingSink : SessionSink {
-  std::vector<Json> frames;
-  void send(std::string frame) override { frames.push_back(Json::parse(frame)); }
-  void close(uint16_t, std::string) override {}
-};
 
 const char kOperatorKey[] = "chiave-di-prova-operatore";
 

@@ -11,21 +11,16 @@
 #include "server/service_core.h"
 #include "server/settings.h"
 #include "server/testing/account_fixtures.h"
+#include "server/testing/recording_sink.h"
 
 namespace tarvola::server {
 namespace {
 
 using testing::defaultRules;
 using testing::hashOf;
+using testing::RecordingSink;
 
 using Json = nlohmann::json;
-
-struct RecordingSink : SessionSink {
-  std::vector<Json> frames;
-  std::optional<uint16_t> closed;
-  void send(std::string frame) override { frames.push_back(Json::parse(frame)); }
-  void close(uint16_t code, std::string) override { closed = code; }
-};
 
 // Keeps every check until the test answers it, in any order; the real check decides the result.
 class HeldVerifier final : public PasswordVerifier {

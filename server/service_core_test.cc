@@ -3,23 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "server/memory_store.h"
+#include "server/testing/recording_sink.h"
 
 namespace tarvola::server {
 namespace {
 
-using Json = nlohmann::json;
+using testing::RecordingSink;
 
-struct RecordingSink : SessionSink {
-  std::vector<Json> frames;
-  std::optional<uint16_t> closed;
-  void send(std::string frame) override { frames.push_back(Json::parse(frame)); }
-  void close(uint16_t code, std::string) override { closed = code; }
-  Json take() {
-    Json all = frames;
-    frames.clear();
-    return all;
-  }
-};
+using Json = nlohmann::json;
 
 // A memory store whose writes become durable only when the test says so.
 class SlowDiskStore final : public Store {
