@@ -4,7 +4,7 @@
 
 #include "app/screen_view.h"
 #include "app/screens/screens.h"
-#include "platform/art/pictures.h"
+#include "assets/art/pictures.h"
 #include "ui/find.h"
 
 namespace tarvola {

@@ -24,7 +24,7 @@
 #include "app/device.h"
 #include "app/screen_numbers.h"
 #include "app/services.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "ui/back_key.h"
 #include "ui/interface_services.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/services.h"
-#include "platform/display_backend.h"
+#include "platform/display/backend.h"
 
 namespace tarvola {
 

@@ -28,7 +28,8 @@
 #include "app/embedded_database.h"
 #include "app/local_service.h"
 #include "app/screen_view.h"
-#include "platform/ads_house.h"
+#include "assets/house_ads.h"
+#include "assets/sounds.h"
 #include "platform/clock.h"
 #include "platform/http_beast.h"
 #include "platform/http_fake.h"
@@ -342,7 +343,7 @@ int window(const Options& o) {
                               [](std::string_view l) { std::cerr << l << "\n"; })
                         : nullptr;
   FileLocalStore store(data, [](const std::string& line) { std::cerr << "tarvola: " << line << "\n"; });
-  SdlAudio audio;
+  SdlAudio audio([](Sound s) { return synthesizeSound(s); });
   NullHaptics haptics;
   HouseAds ads(loop);
   BeastHttp http(loop);

@@ -1,8 +1,8 @@
 #include "app/screen_view.h"
 
 #include "app/app.h"
-#include "platform/art/palette.h"
-#include "platform/art/pictures.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
 
 namespace tarvola {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/device.h"
-#include "platform/art/art.h"
-#include "platform/display.h"
+#include "assets/art/art.h"
+#include "platform/display/display.h"
 #include "ui/list_host.h"
 #include "ui/widgets.h"
 

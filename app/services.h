@@ -12,7 +12,7 @@
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/database.h"
-#include "platform/display_backend.h"
+#include "platform/display/backend.h"
 #include "platform/event_loop.h"
 #include "platform/haptics.h"
 #include "platform/local_store.h"

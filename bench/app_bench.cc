@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
-#include "platform/ads_house.h"
+#include "assets/house_ads.h"
 #include "platform/memory_database.h"
 
 namespace tarvola {

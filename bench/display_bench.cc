@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/art/palette.h"
-#include "platform/art/pictures.h"
-#include "platform/display.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
+#include "platform/display/display.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace tarvola {

@@ -1,5 +1,5 @@
 #pragma once
-// Sound effects. The app's sounds are synthesised at start-up (platform/audio_synth.h) and
+// Sound effects. The app's sounds are synthesised at start-up (assets/sounds.h) and
 // played through this interface: SDL_mixer on the desktop (platform/sdl/sdl_audio.h), a silent
 // recorder in tests. Whether a sound may play (the isSound / isMusica settings) is the caller's
 // business; this layer plays what it is asked to.

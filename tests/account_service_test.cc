@@ -14,7 +14,7 @@
 #include "account/app_account_service.h"
 #include "account/platform_http_client.h"
 #include "app/app.h"
-#include "platform/ads_house.h"
+#include "assets/house_ads.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"

@@ -22,7 +22,7 @@
 
 #include "account/platform_http_client.h"
 #include "app/app.h"
-#include "platform/ads_house.h"
+#include "assets/house_ads.h"
 #include "platform/http_fake.h"
 #include "platform/memory_database.h"
 

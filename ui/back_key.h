@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/display_stage.h"
+#include "platform/display/stage.h"
 
 namespace tarvola::ui {
 

@@ -1,6 +1,6 @@
 #include "ui/decorations.h"
 
-#include "platform/art/pictures.h"
+#include "assets/art/pictures.h"
 #include "ui/tweening.h"
 
 namespace tarvola::ui {

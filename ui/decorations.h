@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace tarvola::ui {
 

@@ -1,7 +1,7 @@
 #include "ui/dialogs.h"
 
-#include "platform/art/palette.h"
-#include "platform/art/pictures.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
 #include "ui/widgets.h"
 
 namespace tarvola::ui {

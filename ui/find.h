@@ -4,7 +4,7 @@
 // direct children, as the controls are addressed in the app ("scrollerAmici/cmdRichieste").
 #include <string_view>
 
-#include "platform/display_object.h"
+#include "platform/display/object.h"
 
 namespace tarvola::ui {
 

@@ -1,7 +1,7 @@
 #include "ui/list_host.h"
 
-#include "platform/art/art.h"
-#include "platform/art/pictures.h"
+#include "assets/art/art.h"
+#include "assets/art/pictures.h"
 
 namespace tarvola::ui {
 

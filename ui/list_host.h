@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace tarvola::ui {
 

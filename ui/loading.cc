@@ -1,7 +1,7 @@
 #include "ui/loading.h"
 
-#include "platform/art/art.h"
-#include "platform/art/palette.h"
+#include "assets/art/art.h"
+#include "assets/art/palette.h"
 
 namespace tarvola::ui {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/art/art.h"
-#include "platform/art/palette.h"
+#include "assets/art/art.h"
+#include "assets/art/palette.h"
 #include "ui/text_utils.h"
 #include "ui/tweening.h"
 

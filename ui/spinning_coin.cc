@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/art/art.h"
+#include "assets/art/art.h"
 
 namespace tarvola::ui {
 

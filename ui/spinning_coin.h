@@ -3,7 +3,7 @@
 // around its vertical axis, stepped every 70 ms on the loop while it spins.
 #include <memory>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace tarvola::ui {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/display_utf8.h"
+#include "platform/display/utf8.h"
 
 namespace tarvola::ui {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/display_text.h"
+#include "platform/display/text.h"
 
 namespace tarvola::ui {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/tween.h"
+#include "platform/display/tween.h"
 
 namespace tarvola::ui {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/audio.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/event_loop.h"
 #include "platform/haptics.h"
 #include "platform/local_store.h"

@@ -1,7 +1,7 @@
 #include "ui/widgets.h"
 
-#include "platform/art/palette.h"
-#include "platform/art/pictures.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
 
 namespace tarvola::ui {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/art/art.h"
-#include "platform/display.h"
+#include "assets/art/art.h"
+#include "platform/display/display.h"
 
 namespace tarvola::ui {
 

@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "app/screens/screens.h"
-#include "platform/art/palette.h"
-#include "platform/art/pictures.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
 #include "ui/find.h"
 #include "ui/text_utils.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/screens/rules_text.h"
-#include "platform/art/palette.h"
+#include "assets/art/palette.h"
 #include "ui/find.h"
 
 namespace tarvola {

@@ -6,7 +6,7 @@
 #include "app/screens/rules_screen.h"
 #include "app/screens/section_screens.h"
 #include "app/screens/table_screen.h"
-#include "platform/art/pictures.h"
+#include "assets/art/pictures.h"
 
 namespace tarvola {
 

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "app/app.h"
-#include "platform/art/palette.h"
-#include "platform/art/pictures.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
 #include "ui/find.h"
 #include "ui/text_utils.h"
 

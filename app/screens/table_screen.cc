@@ -4,8 +4,8 @@
 #include <numbers>
 
 #include "app/app.h"
-#include "platform/art/palette.h"
-#include "platform/art/pictures.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
 
 namespace tarvola {
 

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/audio_synth.h"
-
 namespace tarvola {
 
 namespace {
@@ -50,7 +48,7 @@ struct SdlAudio::Impl {
   std::array<Mix_Chunk*, kSoundCount> chunks{};
 };
 
-SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {
+SdlAudio::SdlAudio(const std::function<Pcm(Sound)>& makeSound) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     d.error = std::string("no audio: ") + SDL_GetError();
@@ -65,7 +63,7 @@ SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {
   d.mixerOpen = true;
   Mix_AllocateChannels(16);
   for (int i = 0; i < kSoundCount; ++i) {
-    std::vector<uint8_t> wav = wavFile(synthesizeSound(static_cast<Sound>(i)));
+    std::vector<uint8_t> wav = wavFile(makeSound(static_cast<Sound>(i)));
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size()));
     d.chunks[i] = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
   }

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "platform/display_picture.h"
+#include "platform/display/picture.h"
 #include "platform/sdl/sdl_fonts.h"
 
 namespace tarvola {

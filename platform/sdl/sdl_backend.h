@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display_backend.h"
+#include "platform/display/backend.h"
 
 namespace tarvola {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -106,16 +106,23 @@ TEST(SdlOffscreen, ClipFramesAndPressedButtons) {
   EXPECT_TRUE(near(rgbOf(backend.pixelAt(50, 150)), 0xffffff));
 }
 
+// A short square wave stands in for the app's sounds (made in assets/, above this layer).
+Pcm beep(Sound) {
+  Pcm pcm;
+  for (int i = 0; i < pcm.sampleRate / 20; ++i) pcm.samples.push_back((i / 50) % 2 ? 8000 : -8000);
+  return pcm;
+}
+
 TEST(SdlAudioDevice, PlaysEverySoundThroughTheMixer) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlAudio audio;
+  SdlAudio audio(beep);
   if (!audio.ok()) GTEST_SKIP() << audio.error();
   for (int i = 0; i < kSoundCount; ++i) EXPECT_GE(audio.play(static_cast<Sound>(i)), 0) << i;
   int ch = audio.play(Sound::sTimerScadendo);
   audio.stop(ch);
   audio.stop(-1);
   audio.stopAll();
-  SdlAudio second;  // a second App in the same process shares the device
+  SdlAudio second(beep);  // a second App in the same process shares the device
   EXPECT_TRUE(second.ok());
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/display_text.h"
+#include "platform/display/text.h"
 
 namespace tarvola::sdl {
 
