@@ -1,6 +1,6 @@
 #pragma once
 // AccountHost: what the accounts subsystem needs from the App that hosts it. The App implements it
-// (account/app_account_host.h); tests implement it with a fake. Everything the accounts do reaches
+// (app/app_account_host.h); tests implement it with a fake (tests/account_fakes.h). Everything the accounts do reaches
 // the screens, the interface services, the local store, the database and the loop through here.
 #include <string>
 #include <string_view>

@@ -35,7 +35,7 @@ Accounts::~Accounts() = default;
 
 void Accounts::avvio() { connessione.start(); }
 
-void Accounts::mainMenu(bool appAppenaAperta) {
+void Accounts::profiloMainMenu(bool appAppenaAperta) {
   if (appAppenaAperta) {
     profile.azzeraContatori();
     profile.loadUserInfo();
@@ -44,7 +44,11 @@ void Accounts::mainMenu(bool appAppenaAperta) {
     profile.mostraMonete();
     profile.setPunteggio();
   }
-  servizio.subscribe();
+}
+
+void Accounts::mainMenu(bool appAppenaAperta) {
+  profiloMainMenu(appAppenaAperta);
+  statoServizio();
 }
 
 void Accounts::onLogout() {

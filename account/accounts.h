@@ -1,7 +1,8 @@
 #pragma once
 // Accounts: the whole accounts subsystem of one client behind a few entry points that the App
 // calls. It owns registration and login, the profile, the server-time check, the connection check
-// and the service-status gates, all reaching the App through one AccountHost.
+// and the service-status gates, all reaching the App through one AccountHost. The App owns one
+// Accounts as a member and implements the host (app/app_account_host.h); tests host it with a fake.
 #include <string>
 #include <vector>
 
@@ -33,9 +34,14 @@ class Accounts {
 
   // Start-up: the connection check (heartbeat, bandwidth test, network indicator).
   void avvio();
-  // Every main menu entry: on the first after the login screen the counters go to 0, the profile
-  // loads and the server time is asked; otherwise coins and respect are redrawn from memory. Then
-  // the maintenance and version nodes are followed.
+  // The main menu's accounts steps, in the menu's own order. First (steps 2 and 8): on the first
+  // entry after the login screen the counters go to 0, the profile loads and the server time is
+  // asked; otherwise coins and respect are redrawn from memory. Then (step 10) the maintenance
+  // and version nodes are followed (one live pair of subscriptions however often the menu is
+  // entered).
+  void profiloMainMenu(bool appAppenaAperta);
+  void statoServizio() { servizio.subscribe(); }
+  // Both of them back to back, for hosts without the menu's order.
   void mainMenu(bool appAppenaAperta);
   // The taps.
   void fcmdLogin() { login.fcmdLogin(); }

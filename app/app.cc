@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "account/platform_http_client.h"
 #include "app/screen_view.h"
 #include "app/screens/screens.h"
 #include "assets/art/pictures.h"
@@ -18,9 +19,17 @@ Services withDefaults(Services s) {
   if (!s.random) s.random = defaultRandom();
   return s;
 }
+std::unique_ptr<account::HttpClient> accountHttp(const Services& s) {
+  if (s.http) return std::make_unique<account::PlatformHttpClient>(*s.http);
+  EventLoop& loop = s.loop;
+  return std::make_unique<account::NoHttpClient>([&loop](std::function<void()> fn) { loop.post(std::move(fn)); });
+}
+account::AccountSettings accountSettings(const Services& s) {
+  return {s.settings.webServer, s.settings.bandwidthTestFiles, s.passwordHashCost};
+}
 }  // namespace
 
-App::App(Services servicesIn, std::unique_ptr<AccountService> account)
+App::App(Services servicesIn)
     : services(withDefaults(std::move(servicesIn))),
       loop(services.loop),
       db(services.database),
@@ -30,7 +39,9 @@ App::App(Services servicesIn, std::unique_ptr<AccountService> account)
       uiContext{services.loop, tweens, stage, services.store, services.audio, services.haptics,
                 layout, IOS, [this] { return Screen; }},
       ui(uiContext, *overlayLayer_, services.consoleSink),
-      account_(account ? std::move(account) : std::make_unique<PendingAccountService>()),
+      accountHttp_(accountHttp(services)),
+      accountBackend_(services.database, services.loop, services.passwordHashCost),
+      accounts_(accountHost_, accountBackend_, *accountHttp_, accountSettings(services)),
       backKey_(stage.root(), [this] { return Screen; }) {
   // The overlay layer is built first so that its objects exist before any screen; the screen
   // layer goes below it.

@@ -1,7 +1,9 @@
 #pragma once
 // The App: the one outermost object of a client. It owns the stage and its screens, the overlays
-// of the interface services, and every app-wide field; every screen, widget and subsystem reaches
-// the others through it. There are no globals: a test process runs several Apps side by side.
+// of the interface services, every app-wide field and each subsystem object (the accounts); every
+// screen and widget reaches the others through it, and each subsystem reaches it through the
+// narrow host interface it declares in its own folder, which app/ implements (app_account_host.h).
+// There are no globals: a test process runs several Apps side by side.
 //
 // Index
 //   [SECTION] construction and services
@@ -20,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account_service.h"
+#include "account/accounts.h"
+#include "account/database_account_backend.h"
+#include "app/app_account_host.h"
 #include "app/device.h"
 #include "app/screen_numbers.h"
 #include "app/services.h"
@@ -49,7 +53,7 @@ struct DisplayControl {
 class App {
  public:
   // [SECTION] construction and services ------------------------------------------------------
-  explicit App(Services services, std::unique_ptr<AccountService> account = nullptr);
+  explicit App(Services services);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -67,7 +71,8 @@ class App {
   // The two layers of the stage: the screen shown, and the overlays above every screen.
   std::shared_ptr<DisplayObject> screenLayer_ = std::make_shared<DisplayObject>("schermata");
   std::shared_ptr<DisplayObject> overlayLayer_ = std::make_shared<DisplayObject>("overlay");
-  AccountService& account() { return *account_; }
+  // The subsystems.
+  account::Accounts& accounts() { return accounts_; }
 
   // [SECTION] app-wide fields ----------------------------------------------------------------
   std::string utente;              // "" : the signed-in user's name, lower case; "" when nobody
@@ -137,9 +142,9 @@ class App {
   void fcmdMonete();
   void fcmdRegole();
   void fcmdImpostazioni();
-  void fcmdLogin() { account_->fcmdLogin(*this); }
-  void registraUtente() { account_->registraUtente(*this); }
-  void fcmdLogout() { account_->fcmdLogout(*this); }
+  void fcmdLogin() { accounts_.fcmdLogin(); }
+  void registraUtente() { accounts_.registraUtente(); }
+  void fcmdLogout() { accounts_.fcmdLogout(); }
   void tornaAMainMenuDaStat();
   void tornaAMainMenu();
   void tornaAMainMenuDaPub();
@@ -186,7 +191,13 @@ class App {
   void showScreen(int n);
   void retire(std::unique_ptr<ScreenView> view);
 
-  std::unique_ptr<AccountService> account_;
+  // The accounts and what they are built on: their host, their HTTP (over services.http) and
+  // the credential checks over the App's database. Declared in that order: each outlives the
+  // ones after it.
+  AppAccountHost accountHost_{*this};
+  std::unique_ptr<account::HttpClient> accountHttp_;
+  account::DatabaseAccountBackend accountBackend_;
+  account::Accounts accounts_;
   ui::BackKey backKey_;
   bool backKeyInstalled_ = false;
   bool activationRegistered_ = false;

@@ -54,7 +54,7 @@ void App::activateListener() {
   offlineMarker_.cancel();
   // 2. The wrong-clock warning repeats the server-time request (accounts).
   if (DisplayObject* warning = find("orErrato"); warning && warning->visible) {
-    account_->richiestaOraServer(*this);
+    accounts_.richiestaOraServer();
   }
   if (loop.uptimeMs() - timeUscita > kAwayLimitMs && !appAttiva) {
     if (Screen >= screen::kTavolo3) {

@@ -35,7 +35,7 @@ void App::start() {
   }
 
   // 7. The connection check of the accounts (heartbeat, bandwidth test, network indicator).
-  account_->avvio(*this);
+  accounts_.avvio();
 
   // 8. On iOS the advertising-identifier prompt (no such prompt on the desktop).
   if (IOS) console("richiesta del permesso per l'identificativo pubblicitario");

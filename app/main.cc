@@ -1,6 +1,6 @@
 // tarvola: the game client.
 //
-//   tarvola                                  the window, on the embedded database
+//   tarvola                                  the window, on the embedded default (its own tarvola-db)
 //   tarvola --server ws://HOST:PORT          the window, on a running tarvola-db (its web side,
 //                                            http://HOST:PORT, serves tempo.php and /speed/)
 //   tarvola --screenshot FILE --screen N     renders screen N offscreen into a PNG and exits
@@ -20,13 +20,11 @@
 #include <optional>
 #include <string>
 
-#include "account/app_account_service.h"
 #include "account/database_account_backend.h"
-#include "account/platform_http_client.h"
 #include "app/app.h"
 #include "app/device.h"
-#include "app/embedded_database.h"
 #include "app/local_service.h"
+#include "app/memory_fallback_database.h"
 #include "app/screen_view.h"
 #include "assets/house_ads.h"
 #include "assets/sounds.h"
@@ -164,8 +162,9 @@ std::string credentialFileName(const std::string& server) {
   return name + ".cred";
 }
 
-// The database of this run: a RemoteDatabase on --server, the embedded default otherwise; and
-// the web server the accounts use (tempo.php, /speed/), the database service's own web side.
+// The database of this run: a RemoteDatabase on --server, the embedded default otherwise (the
+// in-memory fallback when its service cannot start); and the web server the accounts use
+// (tempo.php, /speed/), the database service's own web side.
 class ClientDatabase {
  public:
   ClientDatabase(EventLoop& loop, const Options& o, const std::filesystem::path& dataFolder) {
@@ -192,11 +191,11 @@ class ClientDatabase {
       remote_ = std::make_unique<RemoteDatabase>(loop, ro);
       webServer_ = webServerOf(url);
     } else {
-      embedded_ = makeEmbeddedDatabase(loop, dataFolder);
-      webServer_ = webServerOf(embedded_->address());
+      // Nobody else reaches the fallback, and it has no web side: webServer_ stays "".
+      fallback_ = std::make_unique<MemoryFallbackDatabase>(loop);
     }
   }
-  Database& connection() { return remote_ ? static_cast<Database&>(*remote_) : embedded_->connection(); }
+  Database& connection() { return remote_ ? static_cast<Database&>(*remote_) : fallback_->connection(); }
   // Runs the loop until the service has answered everything this client sent (the closing
   // presence code and its disconnect registration among them), the connection is lost, or bound
   // has passed: leaving at once would drop the frames still queued.
@@ -216,14 +215,9 @@ class ClientDatabase {
  private:
   std::unique_ptr<LocalService> localService_;  // outlives the connection to it
   std::unique_ptr<RemoteDatabase> remote_;
-  std::unique_ptr<EmbeddedDatabase> embedded_;
+  std::unique_ptr<MemoryFallbackDatabase> fallback_;
   std::string webServer_;
 };
-
-std::unique_ptr<AccountService> realAccounts(const std::string& webServer, account::HttpClient& http,
-                                             account::PasswordHashCost cost) {
-  return std::make_unique<account::AppAccountService>(account::AccountSettings{webServer, {}, cost}, &http);
-}
 
 // Renders one screen offscreen on a manual clock: start-up, sign-in, the screen, its animations.
 int screenshot(const Options& o) {
@@ -240,7 +234,7 @@ int screenshot(const Options& o) {
   }
   ManualClock clock;
   EventLoop loop(clock);
-  auto db = makeEmbeddedDatabase(loop, {});
+  auto db = std::make_unique<MemoryFallbackDatabase>(loop);
   MemoryLocalStore store;
   // The screens past the login show a registered player (the record a registration writes).
   if (*o.screen >= screen::kMainMenu) {
@@ -254,10 +248,8 @@ int screenshot(const Options& o) {
   NullHaptics haptics;
   HouseAds ads(loop);
   FakeHttp http(loop);  // no network on the manual clock: every request answers 404 at once
-  account::PlatformHttpClient accountsHttp(http);
   App app(Services{loop, db->connection(), store, backend, audio, haptics, ads, device, defaultSettings(""),
-                   nullptr, nullptr},
-          realAccounts("", accountsHttp, account::PasswordHashCost::minimum()));
+                   nullptr, nullptr, &http, account::PasswordHashCost::minimum()});
   ads.attach(&app.stage);
   app.start();
   loop.advance(clock, 1500);
@@ -290,13 +282,12 @@ int headless(const Options& o) {
   NullHaptics haptics;
   HouseAds ads(loop);
   BeastHttp http(loop);
-  account::PlatformHttpClient accountsHttp(http);
   auto sink = o.verbose ? std::function<void(std::string_view)>(
                               [](std::string_view l) { std::cerr << l << "\n"; })
                         : nullptr;
   App app(Services{loop, db.connection(), *store, backend, audio, haptics, ads, device,
-                   defaultSettings(db.webServer()), nullptr, sink},
-          realAccounts(db.webServer(), accountsHttp, account::PasswordHashCost::interactive()));
+                   defaultSettings(db.webServer()), nullptr, sink, &http,
+                   account::PasswordHashCost::interactive()});
   app.start();
   const int64_t end = loop.uptimeMs() + *o.headlessMs;
   while (loop.uptimeMs() < end) {
@@ -347,10 +338,9 @@ int window(const Options& o) {
   NullHaptics haptics;
   HouseAds ads(loop);
   BeastHttp http(loop);
-  account::PlatformHttpClient accountsHttp(http);
   App app(Services{loop, db.connection(), store, backend, audio, haptics, ads, device,
-                   defaultSettings(db.webServer()), nullptr, sink},
-          realAccounts(db.webServer(), accountsHttp, account::PasswordHashCost::interactive()));
+                   defaultSettings(db.webServer()), nullptr, sink, &http,
+                   account::PasswordHashCost::interactive()});
   ads.attach(&app.stage);
   app.start();
   installStopSignals();

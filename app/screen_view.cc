@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
+#include "ui/find.h"
 
 namespace tarvola {
 
@@ -10,6 +11,8 @@ ScreenView::ScreenView(App& a, int number, std::string name)
     : app(a), number_(number), root_(std::make_shared<Clip>(std::move(name))) {}
 
 ScreenView::~ScreenView() = default;
+
+Clip* ScreenView::connectionLamp() { return ui::findDeepAs<Clip>(*root_, "_conn"); }
 
 const TextMetrics& ScreenView::metrics() const { return app.stage.textMetrics(); }
 

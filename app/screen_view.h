@@ -5,11 +5,13 @@
 // bottom edge move by the layout offsets when the screen is set up.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/device.h"
 #include "assets/art/art.h"
 #include "platform/display/display.h"
 #include "ui/list_host.h"
+#include "ui/spinning_coin.h"
 #include "ui/widgets.h"
 
 namespace tarvola {
@@ -27,6 +29,15 @@ class ScreenView {
   virtual void build() {}
   // The set-up, run on every entry (not for the blank screen).
   virtual void setUp() {}
+
+  // What the subsystems' hosts reach on the screen shown (app/app_account_host.cc): the spinning
+  // coin called name (nullptr when this screen has none), and the user's own connection lamp
+  // `_conn` (by default the clip of that name among the screen's controls, nullptr without one).
+  virtual ui::SpinningCoin* spinningCoin(std::string_view name) {
+    (void)name;
+    return nullptr;
+  }
+  virtual Clip* connectionLamp();
 
   int number() const { return number_; }
   Clip& root() { return *root_; }

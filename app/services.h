@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "account/password_hash.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/database.h"
 #include "platform/display/backend.h"
 #include "platform/event_loop.h"
 #include "platform/haptics.h"
+#include "platform/http.h"
 #include "platform/local_store.h"
 
 namespace tarvola {
@@ -56,6 +58,10 @@ struct Services {
   AppSettings settings;
   std::function<double()> random;                      // uniform in [0, 1); default: seeded
   std::function<void(std::string_view)> consoleSink;   // every console line also goes here
+  // The web server's HTTP (tempo.php, the bandwidth test); nullptr: every request fails.
+  Http* http = nullptr;
+  // The cost of the password hash a registration writes (tests pass the minimum).
+  account::PasswordHashCost passwordHashCost = account::PasswordHashCost::interactive();
 };
 
 }  // namespace tarvola

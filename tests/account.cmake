@@ -10,17 +10,15 @@ tarvola_test(account_test
 
 # The accounts inside whole headless Apps.
 # (app.cmake, which defines tarvola_test_world, is read after this file: linked by name.)
-if(TARGET tarvola_account_app AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_world.cc)
-  tarvola_test(account_app_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_app_test.cc
-    LIBS tarvola_account_app tarvola_test_world)
-endif()
+tarvola_test(account_app_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_app_test.cc
+  LIBS tarvola_test_world)
 
 # The accounts' main paths against a real tarvola-db (its built-in rules), over real sockets.
-if(TARGET tarvola_account_app AND TARGET tarvola-db)
+if(TARGET tarvola-db)
   tarvola_test(account_service_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_service_test.cc
-    LIBS tarvola_account_app tarvola_app tarvola_remote_database tarvola_http tarvola_ads
+    LIBS tarvola_app tarvola_remote_database tarvola_http tarvola_ads
          tarvola_server_testing
     LABELS integration)
 endif()

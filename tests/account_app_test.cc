@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "account/app_account_service.h"
+#include "app/screen_view.h"
 #include "tests/test_world.h"
 
 namespace tarvola::testing {
 namespace {
-
-using account::AppAccountService;
 
 // A TestWorld client (its App runs the real accounts) with the web server of the bandwidth test.
 struct AccountClient {
@@ -123,14 +121,20 @@ TEST(AccountApp, MaintenanceAndVersionCovers) {
   TestWorld world;
   world.database.write("users/anna", {{"mnt", 100}});
   AccountClient anna(world, "anna", true);
+  // The cover's coin, which the accounts name and the main menu hands out, spins while it shows.
+  ui::SpinningCoin* coin = anna->app->currentScreen()->spinningCoin("isManutenzione");
+  ASSERT_NE(coin, nullptr);
+  EXPECT_EQ(anna->app->currentScreen()->spinningCoin("nessuna"), nullptr);
   world.database.write("man/v", "t");
   world.advance(0);
   EXPECT_TRUE(anna->shows("isManutenzione"));
+  EXPECT_TRUE(coin->spinning());
   EXPECT_EQ(anna->msgBoxText(), "IL SISTEMA È IN MANUTENZIONE TEMPORANEA, ATTENDI QUALCHE ISTANTE");
   world.advance(5000);
   world.database.write("man/v", "n");
   world.advance(0);
   EXPECT_FALSE(anna->shows("isManutenzione"));
+  EXPECT_FALSE(coin->spinning());
   EXPECT_EQ(anna->msgBoxText(), "IL SISTEMA È ONLINE! ARRASSATI RESPONSABILMENTE");
   world.advance(5000);
   world.database.write("versione/v", 25);
@@ -157,10 +161,9 @@ TEST(AccountApp, TheWorldsClientsAreRegisteredAndLogInForReal) {
   ASSERT_EQ(bruno.screen(), screen::kMainMenu);
   EXPECT_EQ(world.database.peek("users/bruno/password").str().rfind("$argon2id$", 0), 0u);
   EXPECT_EQ(bruno.field("txtReputazione")->text(), "Novello");
-  account::Accounts* accounts = AppAccountService::of(*bruno.app);
-  ASSERT_NE(accounts, nullptr);
-  EXPECT_TRUE(accounts->profile.loaded());
-  EXPECT_EQ(accounts->profile.monete, 100);
+  account::Accounts& accounts = bruno.app->accounts();
+  EXPECT_TRUE(accounts.profile.loaded());
+  EXPECT_EQ(accounts.profile.monete, 100);
 
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(bruno.tap("sfn"));
   ASSERT_TRUE(bruno.tap("cmdLogout"));
@@ -171,16 +174,6 @@ TEST(AccountApp, TheWorldsClientsAreRegisteredAndLogInForReal) {
   ASSERT_TRUE(bruno.tap("cmdLogin"));
   world.advance(100);
   EXPECT_EQ(bruno.screen(), screen::kMainMenu);
-}
-
-TEST(AccountApp, AccountsHandedInReplaceTheRealOnes) {
-  TestWorld world;
-  ClientOptions options;
-  options.accounts = [](TestClient&) { return std::make_unique<PendingAccountService>(); };
-  TestClient& anna = world.addClient("anna", options);
-  ASSERT_EQ(anna.screen(), screen::kMainMenu);
-  EXPECT_EQ(anna.field("txtReputazione")->text(), "Principiante");
-  EXPECT_EQ(AppAccountService::of(*anna.app), nullptr);
 }
 
 // What a logged-in player may do under the service's rules: his own record, the others' inbox,
@@ -256,8 +249,7 @@ TEST(AccountApp, ARestartKeepsTheLoginAndALostLoginAsksForItAgain) {
   world.advance(100);
   EXPECT_EQ(restarted.screen(), screen::kMainMenu);
   EXPECT_EQ(restarted.db->user(), "anna");
-  ASSERT_NE(AppAccountService::of(*restarted.app), nullptr);
-  EXPECT_TRUE(AppAccountService::of(*restarted.app)->profile.loaded());
+  EXPECT_TRUE(restarted.app->accounts().profile.loaded());
 
   ClientOptions otherDevice;
   otherDevice.registered = false;  // the store names anna, but this device never logged in

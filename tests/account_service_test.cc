@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "account/app_account_service.h"
-#include "account/platform_http_client.h"
 #include "app/app.h"
 #include "assets/house_ads.h"
 #include "platform/audio.h"
@@ -38,7 +36,7 @@ constexpr const char* kOperatorKey = "chiave-di-prova-dell-operatore";
 // credential lives in the player's folder, real HTTP to the service's web side, the real accounts.
 struct Player {
   Player(SystemClock& clock, uint16_t port, const std::string& folder, MemoryLocalStore& savedStore)
-      : loop(clock), store(savedStore), http(loop), httpClient(http), ads(loop) {
+      : loop(clock), store(savedStore), http(loop), ads(loop) {
     RemoteDatabaseOptions options;
     options.url = "ws://127.0.0.1:" + std::to_string(port) + "/";
     options.credentialFile = folder + "/device.cred";
@@ -48,10 +46,8 @@ struct Player {
     const std::string web = "http://127.0.0.1:" + std::to_string(port);
     AppSettings settings;
     settings.webServer = web;
-    app = std::make_unique<App>(
-        Services{loop, *db, store, headless, audio, haptics, ads, DeviceFacts{}, settings, nullptr, nullptr},
-        std::make_unique<account::AppAccountService>(
-            account::AccountSettings{web, {}, account::PasswordHashCost::minimum()}, &httpClient));
+    app = std::make_unique<App>(Services{loop, *db, store, headless, audio, haptics, ads, DeviceFacts{}, settings,
+                                         nullptr, nullptr, &http, account::PasswordHashCost::minimum()});
     ads.attach(&app->stage);
     app->start();
   }
@@ -74,10 +70,7 @@ struct Player {
     auto* text = dynamic_cast<TextField*>(app->ui.messageBox.clip().getChildByName("txt"));
     return text ? text->text() : "";
   }
-  bool profileLoaded() {
-    account::Accounts* accounts = account::AppAccountService::of(*app);
-    return accounts && accounts->profile.loaded();
-  }
+  bool profileLoaded() { return app->accounts().profile.loaded(); }
 
   EventLoop loop;
   MemoryLocalStore& store;
@@ -86,7 +79,6 @@ struct Player {
   SilentAudio audio;
   RecordingHaptics haptics;
   BeastHttp http;
-  account::PlatformHttpClient httpClient;
   HouseAds ads;
   std::unique_ptr<App> app;
 };

@@ -2,7 +2,7 @@
 # manual clock) and the headless app tests; the screenshot tests render with the SDL back-end
 # offscreen (run them with SDL_VIDEODRIVER=offscreen or dummy) into screenshots/ of the build tree.
 add_library(tarvola_test_world ${CMAKE_CURRENT_LIST_DIR}/test_world.cc)
-target_link_libraries(tarvola_test_world PUBLIC tarvola_app tarvola_account_app tarvola_http
+target_link_libraries(tarvola_test_world PUBLIC tarvola_app tarvola_http
   tarvola_database tarvola_ads tarvola_test_rules)
 
 tarvola_test(app_test

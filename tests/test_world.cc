@@ -3,7 +3,6 @@
 #include <random>
 #include <stdexcept>
 
-#include "account/app_account_service.h"
 #include "account/database_account_backend.h"
 #include "tests/service_rules.h"
 #include "ui/find.h"
@@ -25,22 +24,13 @@ TestClient::TestClient(ManualClock& c, MemoryDatabase& database, const std::stri
       db(database.connect(loop, device)),
       headless(options.device.screen),
       ads(loop),
-      http(loop),
-      httpClient(http) {
+      http(loop) {
   if (options.loggedIn) store.set("utente", name);
   for (auto& [key, value] : options.store.items()) store.set(key, value);
   DisplayBackend& backend = options.backend ? *options.backend : headless;
-  std::unique_ptr<AccountService> accounts =
-      options.accounts ? options.accounts(*this)
-                       : std::make_unique<account::AppAccountService>(
-                             account::AccountSettings{options.settings.webServer,
-                                                      options.settings.bandwidthTestFiles,
-                                                      account::PasswordHashCost::minimum()},
-                             &httpClient);
   app = std::make_unique<App>(Services{loop, *db, store, backend, audio, haptics, ads,
                                        options.device, options.settings, seededRandom(name),
-                                       nullptr},
-                              std::move(accounts));
+                                       nullptr, &http, account::PasswordHashCost::minimum()});
   ads.attach(&app->stage);
 }
 

@@ -9,7 +9,7 @@
 //
 // Each client has its own loop, database connection, local store, headless back-end, silent
 // audio, recording haptics, house adverts and HTTP fake (platform/http_fake.h). Its App runs the
-// real accounts (account::AppAccountService over that fake, the cheapest password hash): a
+// real accounts (over that fake, with the cheapest password hash): a
 // logged-in client is registered in the database before its start, so its main menu loads a real
 // profile; a client that is not logged in registers or logs in on the screens. advance() runs the due work of every client in
 // global time order. Taps go through the stage's hit test, so a hidden or covered control cannot
@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "account/platform_http_client.h"
 #include "app/app.h"
 #include "assets/house_ads.h"
 #include "platform/http_fake.h"
@@ -41,9 +40,6 @@ struct ClientOptions {
   nlohmann::json store = nlohmann::json::object();
   // Another back-end (the screenshot tests' SDL one); the client's headless one otherwise.
   DisplayBackend* backend = nullptr;
-  // The App's accounts, made once the client's loop, connection, store and HTTP fake exist.
-  // Empty: AppAccountService with settings.webServer over the client's `http`.
-  std::function<std::unique_ptr<AccountService>(TestClient&)> accounts;
   // A logged-in client's user is registered (with `password`) before the start unless its record
   // exists, and its device is logged in as the user; false: the store names a user the database
   // does not know.
@@ -88,7 +84,6 @@ class TestClient {
   RecordingHaptics haptics;
   HouseAds ads;
   FakeHttp http;                            // tempo.php and the bandwidth test: scripted per URL
-  account::PlatformHttpClient httpClient;   // the accounts' view of `http`
   std::unique_ptr<App> app;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The login and registration screens. Their account logic (checks, the user record) is the
-// accounts subsystem's, reached through App::account().
+// accounts subsystem's, reached through App::accounts().
 #include "app/screen_view.h"
 
 namespace tarvola {

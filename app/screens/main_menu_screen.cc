@@ -17,6 +17,12 @@ MainMenuScreen::MainMenuScreen(App& a) : ScreenView(a, screen::kMainMenu, "mainM
 
 MainMenuScreen::~MainMenuScreen() = default;
 
+ui::SpinningCoin* MainMenuScreen::spinningCoin(std::string_view name) {
+  if (name == "connInCorso") return profileCoin_.get();
+  if (name == "isManutenzione") return maintenanceCoin_.get();
+  return nullptr;
+}
+
 Button* MainMenuScreen::addTile(const std::string& name, const std::string& label, art::Icon icon,
                                 double x, double y) {
   auto tile = std::make_shared<Button>(name);
@@ -164,7 +170,7 @@ void MainMenuScreen::setUp() {
   // 7. Leaving a room: its subscriptions end with the rooms subsystem's own.
   if (!a.stanza.empty()) a.stanza = "";
   // 2., 8. The profile (first entry) or the purse and respect from memory.
-  a.account().profiloMainMenu(a, a.appAppenaAperta);
+  a.accounts().profiloMainMenu(a.appAppenaAperta);
   // 9. Developer mode.
   a.nClicLogo = 0;
   button(root(), "sfn")->onTap = [&a](Button&) { a.contaClicLogo(); };
@@ -191,7 +197,7 @@ void MainMenuScreen::setUp() {
   a.appAppenaAperta = false;
   button(root(), "cmdRegole")->onTap = [&a](Button&) { a.fcmdRegole(); };
   // 16. The maintenance and version nodes (accounts).
-  a.account().statoServizio(a);
+  a.accounts().statoServizio();
 }
 
 }  // namespace tarvola

@@ -17,8 +17,8 @@ class MainMenuScreen final : public ScreenView {
   void build() override;
   void setUp() override;
 
-  ui::SpinningCoin& connInCorso() { return *profileCoin_; }
-  ui::SpinningCoin& manutenzioneCoin() { return *maintenanceCoin_; }
+  // "connInCorso": the profile's spinner; "isManutenzione": the maintenance cover's coin.
+  ui::SpinningCoin* spinningCoin(std::string_view name) override;
 
  private:
   Button* addTile(const std::string& name, const std::string& label, art::Icon icon, double x, double y);

@@ -1,0 +1,24 @@
+#include "app/memory_fallback_database.h"
+
+#include <cstdlib>
+
+#include "server/default_rules.h"
+
+namespace tarvola {
+
+namespace {
+
+// The service's built-in access rules, which the game meets on every service.
+db::Rules builtInRules() {
+  std::string error;
+  auto rules = db::Rules::parseText(server::kDefaultRules, &error);
+  if (!rules) std::abort();  // compiled in from the documented file, which the tests parse
+  return std::move(*rules);
+}
+
+}  // namespace
+
+MemoryFallbackDatabase::MemoryFallbackDatabase(EventLoop& loop)
+    : db_(builtInRules()), connection_(db_.connect(loop)) {}
+
+}  // namespace tarvola
