@@ -198,6 +198,7 @@ class App {
   std::unique_ptr<account::HttpClient> accountHttp_;
   account::DatabaseAccountBackend accountBackend_;
   account::Accounts accounts_;
+
   ui::BackKey backKey_;
   bool backKeyInstalled_ = false;
   bool activationRegistered_ = false;
