@@ -1,51 +1,73 @@
-// Bounded random-frame test of the frame handler: generated and mutated frames from several
-// connections must never crash the core, and the tree must stay valid and usable.
+// The frame fuzzer's checks in the normal suite (server/frame_fuzz_harness.h): the committed seed
+// corpus replayed, and a bounded run of generated and mutated frames from the six connections.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
-#include "server/memory_store.h"
-#include "server/service_core.h"
+#include <nlohmann/json.hpp>
+
+#include "server/frame_fuzz_harness.h"
 
 namespace tarvola::server {
 namespace {
 
 using Json = nlohmann::json;
 
-struct CountingSink : SessionSink {
-  size_t frames = 0;
-  bool closed = false;
-  void send(std::string frame) override {
-    ++frames;
-    EXPECT_TRUE(Json::accept(frame)) << frame;  // every frame the service sends is valid JSON
+TEST(FrameFuzzTest, SeedCorpusPassesEveryCheck) {
+  size_t scripts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TARVOLA_FRAME_CORPUS_DIR)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream script;
+    script << in.rdbuf();
+    EXPECT_EQ(fuzzing::runFrameScript(script.str()), "") << entry.path().filename();
+    ++scripts;
   }
-  void close(uint16_t, std::string) override { closed = true; }
-};
+  EXPECT_GE(scripts, 5u);
+}
 
+// Frames of every op, mostly well-formed, over the keys of the harness's tree, a quarter of them
+// mutated at the byte level.
 class FrameGenerator {
  public:
   explicit FrameGenerator(uint32_t seed) : rng_(seed) {}
 
-  std::string next() {
-    Json frame = generate();
-    std::string text = frame.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Whether frames name the connections' tokens and credentials (the harness then cannot compare
+  // the runs with different password hashes, so only some scripts do).
+  bool placeholders = false;
+
+  // One script line: a connection digit, then a frame (or a control line now and then).
+  std::string nextLine() {
+    std::string line(1, static_cast<char>('0' + pick(6)));
+    switch (pick(40)) {
+      case 0: return line;           // drop and reconnect
+      case 1: return line + "\x7f";  // a binary message
+      case 2: return line + "\x06";  // answer a waiting login check
+      default: break;
+    }
+    std::string text = generate().dump(-1, ' ', false, Json::error_handler_t::replace);
     if (pick(4) == 0) mutate(text);
-    return text;
+    std::erase(text, '\n');
+    return line + text;
   }
 
  private:
   size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
 
   std::string key() {
-    static const char* keys[] = {"stanza", "anna", "pls", "v", "0", "1", "-3", "007", "classifica", "users",
-                                 "a.b", "x$", "", "é", "k#", "[", "\x01", "oL", "t", "msg"};
+    static const char* keys[] = {"users", "anna",  "bruno", "carla", "dario", "elena", "password", "nome",
+                                 "msg",   "amici", "richieste", "classifica", "punti", "stanza", "pls", "pnt",
+                                 "stato", "pub",   "man",   "versione", "privato", "0", "-3", "007", "a.b", "",
+                                 "é",     "k#",    "\x01"};
     return keys[pick(std::size(keys))];
   }
   std::string path() {
-    std::string p;
-    size_t n = pick(6);
-    for (size_t i = 0; i < n; ++i) p += (i ? "/" : (pick(5) == 0 ? "/" : "")) + key();
-    return p;
+    static const char* roots[] = {"users/anna", "users/bruno", "users/elena", "stanza/anna", "classifica", "pub"};
+    std::string p = pick(3) == 0 ? roots[pick(std::size(roots))] : key();
+    for (size_t n = pick(4); n > 0; --n) p += "/" + key();
+    return pick(8) == 0 ? "/" + p : p;
   }
   Json value(int depth) {
     switch (pick(depth > 36 ? 5 : 8)) {
@@ -67,16 +89,22 @@ class FrameGenerator {
     }
   }
   Json generate() {
-    static const char* ops[] = {"hello", "signIn", "get", "set", "remove", "update", "create", "listen", "query",
-                                "unlisten", "onDisconnectSet", "onDisconnectCancel", "ping", "bogus"};
+    static const char* ops[] = {"hello",    "signIn", "login",    "logout",          "operator",
+                                "get",      "set",    "remove",   "update",          "create",
+                                "listen",   "query",  "unlisten", "onDisconnectSet", "onDisconnectCancel",
+                                "ping",     "bogus"};
     Json frame = {{"op", ops[pick(std::size(ops))]}, {"id", static_cast<int64_t>(pick(100)) - 2}};
     if (pick(10) == 0) frame["op"] = pick(3);
-    frame["v"] = pick(4) == 0 ? 2 : 1;
+    frame["v"] = pick(8) == 0 ? 2 : 1;
     frame["path"] = pick(10) == 0 ? Json(pick(3)) : Json(path());
     frame["value"] = value(0);
     frame["sub"] = static_cast<int64_t>(pick(8));
-    frame["orderBy"] = key();
+    frame["orderBy"] = pick(2) == 0 ? "punti" : key();
     frame["limit"] = static_cast<int64_t>(pick(5));
+    frame["user"] = key();
+    frame["password"] = pick(2) == 0 ? "anna-segreta" : "x";
+    if (placeholders && pick(4) == 0) frame["credential"] = "$credential" + std::to_string(pick(6));
+    if (placeholders && pick(8) == 0) frame["resume"] = "$token" + std::to_string(pick(6));
     Json values = Json::object();
     for (size_t i = pick(4); i > 0; --i) values[path()] = value(0);
     frame["values"] = values;
@@ -98,41 +126,14 @@ class FrameGenerator {
   std::mt19937 rng_;
 };
 
-TEST(FrameFuzzTest, RandomFramesNeverBreakTheService) {
-  MemoryStore store;
-  db::Rules rules = db::Rules::allowAll();
-  CoreLimits limits;
-  limits.maxFrameBytes = 64 * 1024;
-  ServiceCore core(store, rules, limits, [] { return int64_t{0}; }, [](const std::string&) {});
+TEST(FrameFuzzTest, GeneratedScriptsPassEveryCheck) {
   FrameGenerator generator(20240601);
-  std::vector<std::pair<ServiceCore::SessionId, std::shared_ptr<CountingSink>>> clients;
-  std::mt19937 rng(7);
-  for (int i = 0; i < 30000; ++i) {
-    if (clients.empty() || rng() % 200 == 0) {
-      auto sink = std::make_shared<CountingSink>();
-      auto id = core.open(sink, "fuzz");
-      core.receive(id, R"({"op":"hello","id":0,"v":1})");
-      clients.emplace_back(id, sink);
-    }
-    auto& [id, sink] = clients[rng() % clients.size()];
-    core.receive(id, generator.next());
-    if (sink->closed || rng() % 500 == 0) {
-      core.close(id);  // runs whatever on-disconnect writes the fuzz registered
-      clients.erase(std::find_if(clients.begin(), clients.end(), [&](auto& c) { return c.first == id; }));
-    }
+  for (int script = 0; script < 150; ++script) {
+    generator.placeholders = script % 2 == 1;
+    std::string text;
+    for (int line = 0; line < 100; ++line) text += generator.nextLine() + "\n";
+    ASSERT_EQ(fuzzing::runFrameScript(text), "") << "script " << script << ":\n" << text;
   }
-  // The tree is still a valid tree: it survives a round trip through the validating converter.
-  db::NodePtr copy;
-  std::string error;
-  ASSERT_TRUE(db::nodeFromJson(db::nodeToJson(store.root()), db::kMaxDepth, &copy, &error)) << error;
-  EXPECT_TRUE(db::deepEqual(copy, store.root()));
-  // And the service still answers normally.
-  auto sink = std::make_shared<CountingSink>();
-  auto id = core.open(sink, "after");
-  core.receive(id, R"({"op":"hello","id":1,"v":1})");
-  core.receive(id, R"({"op":"set","id":2,"path":"after/fuzz","value":1})");
-  EXPECT_EQ(sink->frames, 2u);
-  EXPECT_EQ(db::nodeToJson(db::nodeAt(store.root(), {"after", "fuzz"})), 1);
 }
 
 }  // namespace

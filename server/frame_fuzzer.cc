@@ -1,35 +1,29 @@
-// libFuzzer entry (built only with clang): one connection, frames taken from the input split at
-// newlines.
+// libFuzzer entry (built with TARVOLA_FUZZ, docs/fuzzing.md): each input is a script of frames for
+// the six connections of server/frame_fuzz_harness.h. A broken check aborts, so libFuzzer keeps
+// the input and reports it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
-#include "server/memory_store.h"
-#include "server/service_core.h"
+#include "server/frame_fuzz_harness.h"
 
-namespace {
-
-struct NullSink : tarvola::server::SessionSink {
-  void send(std::string) override {}
-  void close(uint16_t, std::string) override {}
-};
-
-}  // namespace
-
+// TARVOLA_FUZZ_TRACE=1 prints what the service sent; TARVOLA_FUZZ_HIDDEN_QUERIES=1 sends the
+// queries that meet the open fault of hidden values steering queries (frame_fuzz_harness.h).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tarvola;
-  server::MemoryStore store;
-  static const db::Rules rules = db::Rules::allowAll();
-  server::ServiceCore core(store, rules, server::CoreLimits{}, [] { return int64_t{0}; }, [](const std::string&) {});
-  auto id = core.open(std::make_shared<NullSink>(), "fuzz");
-  core.receive(id, R"({"op":"hello","id":0,"v":1})");
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  while (!input.empty()) {
-    size_t end = input.find('\n');
-    core.receive(id, input.substr(0, end));
-    if (end == std::string_view::npos) break;
-    input.remove_prefix(end + 1);
+  static const tarvola::server::fuzzing::Options options = [] {
+    tarvola::server::fuzzing::Options options;
+    options.trace = std::getenv("TARVOLA_FUZZ_TRACE") != nullptr;
+    options.queriesOverHiddenValues = std::getenv("TARVOLA_FUZZ_HIDDEN_QUERIES") != nullptr;
+    return options;
+  }();
+  std::string failure =
+      tarvola::server::fuzzing::runFrameScript(std::string_view(reinterpret_cast<const char*>(data), size), options);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "frame fuzzer: %s\n", failure.c_str());
+    std::abort();
   }
-  core.close(id);
   return 0;
 }
