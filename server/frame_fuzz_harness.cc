@@ -98,7 +98,7 @@ Json seedTree(const Hashes& hashes) {
 // Small limits, so that a short script reaches every bound.
 CoreLimits fuzzLimits() {
   CoreLimits limits;
-  limits.maxFrameBytes = 4096;
+  limits.maxFrameBytes = 2048;
   limits.maxSubscriptions = 8;
   limits.maxOnDisconnect = 4;
   limits.maxQueryLimit = 50;
@@ -197,10 +197,25 @@ struct Request {
   std::string text;  // for messages
 };
 
+// Parses only what the checks read of a frame: an event's payload is validated by the parse and
+// then dropped (it is most of the bytes, and the checks need only its envelope).
+bool keepEnvelope(int depth, Json::parse_event_t event, Json& parsed) {
+  if (depth != 1 || event != Json::parse_event_t::key) return true;
+  const std::string& key = parsed.get_ref<const std::string&>();
+  return key != "value" && key != "changes" && key != "added" && key != "removed";
+}
+
 Request describe(std::string_view text) {
   Request request{nullptr, {}, 0, {}, std::string(text.substr(0, 200))};
   if (textDepth(text) > kMaxParsedDepth) return request;
-  Json frame = Json::parse(text, nullptr, false);
+  Json frame = Json::parse(
+      text,
+      [](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth != 1 || event != Json::parse_event_t::key) return true;
+        const std::string& key = parsed.get_ref<const std::string&>();
+        return key == "id" || key == "op" || key == "sub" || key == "path";
+      },
+      false);
   if (!frame.is_object()) return request;
   if (auto id = frame.find("id"); id != frame.end() && readableId(*id)) request.id = *id;
   if (auto op = frame.find("op"); op != frame.end() && op->is_string()) request.op = op->get<std::string>();
@@ -249,7 +264,6 @@ class Run {
       hidden_.push_back(hash.substr(salt + 1, digest - salt - 1));
       hidden_.push_back(hash.substr(digest + 1));
     }
-    for (size_t slot = 0; slot < kConnections && !failed(); ++slot) connect(slot);
   }
 
   void play(std::string_view script) {
@@ -300,9 +314,12 @@ class Run {
     std::string out(text);
     if (out.find('$') == std::string::npos) return out;
     for (size_t n = 0; n < kConnections; ++n) {
+      const std::string token = "$token" + std::to_string(n), credential = "$credential" + std::to_string(n);
+      if (out.find(token) == std::string::npos && out.find(credential) == std::string::npos) continue;
+      if (!connections_[n].sink) connect(n);
       const std::string before = out;
-      replaceAll(out, "$token" + std::to_string(n), connections_[n].token);
-      replaceAll(out, "$credential" + std::to_string(n), connections_[n].credential);
+      replaceAll(out, token, connections_[n].token);
+      replaceAll(out, credential, connections_[n].credential);
       if (out != before) usedSecrets_ = true;
     }
     return out;
@@ -424,7 +441,7 @@ class Run {
         }
       }
     }
-    Json frame = Json::parse(text, nullptr, false);
+    Json frame = Json::parse(text, keepEnvelope, false);
     if (!frame.is_object() || !frame.contains("op") || !frame["op"].is_string()) {
       return fail(where + " is not a JSON object with an op: " + text);
     }

@@ -6,7 +6,8 @@
 // (server/frame_fuzz_test.cc), so both hold the service to the same checks.
 //
 // A script is lines. A line's first byte names the connection by its value modulo six, so the
-// digits '0'..'5' read naturally:
+// digits '0'..'5' read naturally; a connection is opened, with its identity, when a line first
+// names it (one that is never named would change nothing):
 //   0  fresh: nothing sent yet (the script's frames decide its hello)
 //   1  greeted: hello only
 //   2  a device: hello, then signIn as a new device
