@@ -6,6 +6,7 @@ add_library(tarvola_db
   ${CMAKE_CURRENT_LIST_DIR}/node.cc
   ${CMAKE_CURRENT_LIST_DIR}/snapshot.cc
   ${CMAKE_CURRENT_LIST_DIR}/update.cc
+  ${CMAKE_CURRENT_LIST_DIR}/condition.cc
   ${CMAKE_CURRENT_LIST_DIR}/subscription_index.cc
   ${CMAKE_CURRENT_LIST_DIR}/child_query.cc
   ${CMAKE_CURRENT_LIST_DIR}/delta.cc

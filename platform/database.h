@@ -9,7 +9,7 @@
 //  - THREADING: every method is called on the client's EventLoop thread, and every callback runs on
 //    that loop (posted into it, never from inside the call that caused it).
 //  - ORDER: one client's writes (set, remove, update, create) apply in the order issued. Writes are
-//    not awaited and not confirmed (create alone reports its outcome).
+//    not awaited and not confirmed (create and updateIf alone report their outcome).
 //  - OWN WRITES: a write reaches this client's own subscriptions at once: the deliveries are queued
 //    into the loop during the call, ahead of anything that arrives later, and never re-enter the
 //    handler that wrote.
@@ -118,6 +118,27 @@ class Database {
   // invalid). The outcome, and the value in the own subscriptions, arrive only once the service has
   // decided: after reconnection when the connection is lost.
   virtual void create(std::string_view path, const Json& value, ResultHandler done) = 0;
+
+  // The values that relative paths below basePath must hold for updateIf to apply (null: absent).
+  using PathConditions = PathValues;
+  // applied: every condition held and values were written as one update; otherwise nothing was
+  // written and found holds the value found at every condition path (null when absent).
+  using ConditionalHandler = std::function<void(bool applied, const PathValues& found)>;
+  // Writes values below basePath as update() does, only if every condition still holds, decided by
+  // the service atomically against the tree as it is when the call reaches it: of two clients
+  // whose calls both require the value the other replaces, exactly one applies. Condition values
+  // compare as they would be stored (null, {} and [] require absence; an array equals the record
+  // keyed "0".."n-1"); a path may be a condition and a value at once (compare and set). Conditions
+  // may be empty (the update then only reports that it applied); values may not.
+  // Like create, the outcome, and the values in the own subscriptions, arrive only once the
+  // service has decided: after reconnection when the connection is lost, the call then judged
+  // against the tree as it is then. Keys of found are the keys of conditions; found is empty when
+  // applied, and also when the call was refused outright: an invalid call (console line), or one
+  // the rules refuse (console line: permission_denied) because the writer may not read some
+  // condition path or may not make the write. The rules are checked before any value is compared,
+  // so a refusal tells nothing about the values.
+  virtual void updateIf(std::string_view basePath, const PathConditions& conditions, const PathValues& values,
+                        ConditionalHandler done) = 0;
 
   // Subscribes to the value of the node at path: handler receives its current value (absent when
   // none) first, then the whole new value after every update that changes it, one delivery per

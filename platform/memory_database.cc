@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "db/child_query.h"
+#include "db/condition.h"
 #include "db/stored_password.h"
 #include "db/subscription_index.h"
 #include "db/update.h"
@@ -57,7 +58,8 @@ struct Event {
   NodePtr root;
   std::shared_ptr<const std::vector<Path>> changed;
   uint64_t ack = 0;  // the writer's sequence number acknowledged by this event
-  std::optional<bool> created;
+  std::optional<bool> created;  // the outcome of an acknowledged create or conditional update
+  PathValues found;             // a conditional update that did not apply: the values found
   bool checkAll = false;                 // resynchronisation: compare every subscription
   std::vector<uint64_t> initial;         // subscriptions whose first value this event carries
   struct Read {
@@ -119,6 +121,14 @@ struct MemoryDatabase::State {
   // create, nothing is written when the path holds a value. A writer's batch the rules refuse is
   // answered to the writer alone. Returns whether the batch was applied.
   bool apply(const WriteBatch& batch, MemoryConnection::Impl* writer, uint64_t seq, bool create);
+  // Judges a conditional update from writer: applied when the writer may read every condition path
+  // and make the write, and every condition holds as the writer may see it. The writer alone hears
+  // a refusal or the values found. Returns whether the batch was applied.
+  bool applyIf(const WriteBatch& batch, const db::ConditionList& conditions, MemoryConnection::Impl* writer,
+               uint64_t seq);
+  // Answers a refused write to its writer alone: an acknowledgement that changes nothing, with the
+  // refusal's console line.
+  void refuse(MemoryConnection::Impl* writer, uint64_t seq, bool decided, std::string line);
   // Adopts a result computed on the current root and sends the events.
   void publish(db::UpdateResult r, MemoryConnection::Impl* writer, uint64_t seq, std::optional<bool> created);
 };
@@ -150,6 +160,11 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     bool sent = false;
     bool create = false;
     ResultHandler done;  // create only
+    bool conditional = false;
+    db::ConditionList conditions;  // conditional only
+    ConditionalHandler doneIf;     // conditional only
+    // Not layered on the local view: it shows only once the service has decided it.
+    bool decided() const { return create || conditional; }
   };
 
   Impl(std::shared_ptr<MemoryDatabase::State> s, EventLoop& l) : state(std::move(s)), loop(l) {}
@@ -360,7 +375,8 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     for (auto& w : pending) {
       if (w.sent) continue;
       w.sent = true;
-      state->apply(w.batch, this, w.seq, w.create);
+      if (w.conditional) state->applyIf(w.batch, w.conditions, this, w.seq);
+      else state->apply(w.batch, this, w.seq, w.create);
     }
   }
 
@@ -398,6 +414,11 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
         if (w.create) {
           bool created = ev.created.value_or(false);
           enqueue([done = std::move(w.done), created] { if (done) done(created); });
+        } else if (w.conditional) {
+          bool applied = ev.created.value_or(false);
+          enqueue([done = std::move(w.doneIf), applied, found = std::move(ev.found)] {
+            if (done) done(applied, found);
+          });
         } else {
           for (const auto& x : w.batch) extra.push_back(x.path);
         }
@@ -406,7 +427,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     }
     NodePtr local = serverView;
     for (const auto& w : pending) {
-      if (w.create) continue;
+      if (w.decided()) continue;
       local = db::applyUpdate(local, w.batch).root;
       for (const auto& x : w.batch) extra.push_back(x.path);
     }
@@ -553,16 +574,9 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
     applied = false;
     r.root = root;
   } else if (writer && !mayWrite(registrant(writer, batch, create), batch, &denied)) {
-    // Refused: nothing changes and only the writer hears of it. Its acknowledgement takes the
-    // write out of its layer, so its own subscriptions get the value without it again.
-    Event ev;
-    ev.root = root;
-    ev.changed = std::make_shared<const std::vector<Path>>();
-    ev.ack = seq;
-    if (create) ev.created = false;
-    ev.refusals.push_back(std::string("database: ") + (create ? "create" : "write") +
-                          " refused: permission_denied: write denied at " + denied);
-    writer->receive(std::move(ev));
+    refuse(writer, seq, create,
+           std::string("database: ") + (create ? "create" : "write") + " refused: permission_denied: write denied at " +
+               denied);
     return false;
   } else {
     r = db::applyUpdate(root, batch);
@@ -579,6 +593,48 @@ bool MemoryDatabase::State::apply(const WriteBatch& batch, MemoryConnection::Imp
   }
   publish(std::move(r), writer, seq, create ? std::optional<bool>(applied) : std::nullopt);
   return applied;
+}
+
+void MemoryDatabase::State::refuse(MemoryConnection::Impl* writer, uint64_t seq, bool decided, std::string line) {
+  // Nothing changes and only the writer hears of it. Its acknowledgement takes the write out of its
+  // layer, so its own subscriptions get the value without it again.
+  Event ev;
+  ev.root = root;
+  ev.changed = std::make_shared<const std::vector<Path>>();
+  ev.ack = seq;
+  if (decided) ev.created = false;
+  ev.refusals.push_back(std::move(line));
+  writer->receive(std::move(ev));
+}
+
+bool MemoryDatabase::State::applyIf(const WriteBatch& batch, const db::ConditionList& conditions,
+                                    MemoryConnection::Impl* writer, uint64_t seq) {
+  const db::AuthIdentity& who = writer->who;
+  // The rights first, so that a refusal says nothing about the values.
+  for (const auto& c : conditions) {
+    if (!mayRead(who, c.path)) {
+      refuse(writer, seq, true, "database: updateIf refused: permission_denied: read denied at " + db::joinPath(c.path));
+      return false;
+    }
+  }
+  std::string denied;
+  if (!mayWrite(who, batch, &denied)) {
+    refuse(writer, seq, true, "database: updateIf refused: permission_denied: write denied at " + denied);
+    return false;
+  }
+  auto valueAt = [&](const Path& path) { return visible(who, path, db::nodeAt(root, path)); };
+  if (!db::conditionsHold(conditions, valueAt)) {
+    Event ev;
+    ev.root = root;
+    ev.changed = std::make_shared<const std::vector<Path>>();
+    ev.ack = seq;
+    ev.created = false;
+    ev.found = db::foundValues(conditions, valueAt);
+    writer->receive(std::move(ev));
+    return false;
+  }
+  publish(db::applyUpdate(root, batch), writer, seq, true);
+  return true;
 }
 
 void MemoryDatabase::State::publish(db::UpdateResult r, MemoryConnection::Impl* writer, uint64_t seq,
@@ -797,6 +853,26 @@ void MemoryConnection::create(std::string_view path, const Json& value, ResultHa
   w.batch = std::move(batch);
   w.create = true;
   w.done = std::move(done);
+  c.pending.push_back(std::move(w));
+  if (c.connected) c.sendPending();
+}
+
+void MemoryConnection::updateIf(std::string_view basePath, const PathConditions& conditions,
+                                const PathValues& values, ConditionalHandler done) {
+  auto& c = *impl_;
+  auto refuse = [&] { c.enqueue([done = std::move(done)] { if (done) done(false, PathValues{}); }); };
+  std::optional<Path> base = clientPath(c, "updateIf", basePath);
+  if (!base) return refuse();
+  Impl::PendingWrite w;
+  std::string why;
+  if (!db::makeWriteBatchFromMap(*base, values, &w.batch, &why) ||
+      !db::makeConditions(*base, conditions, &w.conditions, &why)) {
+    c.log("database updateIf refused: " + why);
+    return refuse();
+  }
+  w.seq = c.nextSeq++;
+  w.conditional = true;
+  w.doneIf = std::move(done);
   c.pending.push_back(std::move(w));
   if (c.connected) c.sendPending();
 }

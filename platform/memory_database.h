@@ -79,6 +79,8 @@ class MemoryConnection final : public Database {
   void remove(std::string_view path) override;
   void update(std::string_view basePath, const PathValues& values) override;
   void create(std::string_view path, const Json& value, ResultHandler done) override;
+  void updateIf(std::string_view basePath, const PathConditions& conditions, const PathValues& values,
+                ConditionalHandler done) override;
   SubscriptionId subscribe(std::string_view path, ValueHandler handler) override;
   SubscriptionId subscribeChildAdded(std::string_view path, const ChildQuery& query,
                                      ChildHandler handler) override;

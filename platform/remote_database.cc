@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "db/condition.h"
 #include "db/update.h"
 #include "platform/remote_database_cache.h"
 #include "platform/remote_database_credential.h"
@@ -27,12 +28,13 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
   // A request that is replayed after a reconnection until answered: the writes (which also form
   // the optimistic layer), creates, reads and logouts, in the order issued.
   struct Outgoing {
-    enum class Kind { Write, Create, Get, Logout };
+    enum class Kind { Write, Create, UpdateIf, Get, Logout };
     Kind kind = Kind::Write;
     Json frame;             // without "id"
     db::WriteBatch batch;   // Write: what it changes, layered over the confirmed values
     db::Path path;          // Get: the node read
     ResultHandler created;  // Create
+    ConditionalHandler decided;  // UpdateIf
     ValueHandler got;       // Get
     uint64_t requestId = 0; // 0 while not sent on the current session
   };
@@ -375,6 +377,19 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
         post([done = std::move(o.created), created](Core&) { done(created); });
         return;
       }
+      case Outgoing::Kind::UpdateIf: {
+        // Applied: its events have arrived already (they come before the ack).
+        if (!ok) log("database: updateIf refused: " + describe(f));
+        const bool applied = ok && f.value("applied", false);
+        PathValues found;
+        if (ok && !applied && f.contains("found") && f["found"].is_object()) {
+          for (const auto& [key, value] : f["found"].items()) found[key] = value;
+        }
+        post([done = std::move(o.decided), applied, found = std::move(found)](Core&) {
+          if (done) done(applied, found);
+        });
+        return;
+      }
       case Outgoing::Kind::Logout:
         if (!ok) log("database: logout refused: " + describe(f));
         return;
@@ -632,6 +647,34 @@ void RemoteDatabase::create(std::string_view path, const Json& value, ResultHand
   o.kind = Core::Outgoing::Kind::Create;
   o.frame = {{"op", "create"}, {"path", db::joinPath(*parsed)}, {"value", value}};
   o.created = std::move(done);
+  c.queue(std::move(o));
+}
+
+void RemoteDatabase::updateIf(std::string_view basePath, const PathConditions& conditions, const PathValues& values,
+                              ConditionalHandler done) {
+  Core& c = *core_;
+  auto refuse = [&] { c.post([done = std::move(done)](Core&) { if (done) done(false, PathValues{}); }); };
+  auto base = c.checkPath(basePath, "updateIf");
+  if (!base) return refuse();
+  db::WriteBatch batch;
+  db::ConditionList checked;
+  std::string error;
+  if (!db::makeWriteBatchFromMap(*base, values, &batch, &error) ||
+      !db::makeConditions(*base, conditions, &checked, &error)) {
+    c.log("database: updateIf refused: " + error);
+    return refuse();
+  }
+  Json relativeValues = Json::object();
+  for (const auto& [rel, value] : values) relativeValues[rel] = value;
+  Json relativeConditions = Json::object();
+  for (const auto& [rel, value] : conditions) relativeConditions[rel] = value;
+  Core::Outgoing o;
+  o.kind = Core::Outgoing::Kind::UpdateIf;
+  o.frame = {{"op", "updateIf"},
+             {"path", db::joinPath(*base)},
+             {"conditions", std::move(relativeConditions)},
+             {"values", std::move(relativeValues)}};
+  o.decided = std::move(done);
   c.queue(std::move(o));
 }
 

@@ -412,6 +412,163 @@ TEST_P(DatabaseContractTest, BadPathsOfReadsAndSubscriptions) {
   EXPECT_EQ(console.size(), 5u);
 }
 
+// tarvola-db learns updateIf in a following change; until then its harness skips these.
+#define SKIP_WITHOUT_UPDATE_IF() \
+  if (GetParam().name == "Service") GTEST_SKIP() << "updateIf not served yet"
+
+// Every outcome of a conditional update, in order.
+struct Outcomes {
+  struct Outcome {
+    bool applied;
+    PathValues found;
+  };
+  std::shared_ptr<std::vector<Outcome>> seen = std::make_shared<std::vector<Outcome>>();
+  Database::ConditionalHandler handler() const {
+    return [seen = seen](bool applied, const PathValues& found) { seen->push_back({applied, found}); };
+  }
+  size_t size() const { return seen->size(); }
+  const Outcome& operator[](size_t i) const { return (*seen)[i]; }
+};
+
+struct ConditionCase {
+  const char* name;
+  PathValues conditions;
+  bool holds;
+  PathValues found;  // when it does not hold
+};
+
+TEST_P(DatabaseContractTest, UpdateIfAppliesOnlyWhileEveryConditionHolds) {
+  SKIP_WITHOUT_UPDATE_IF();
+  const Json room = {{"init", "w"}, {"host", "anna"}, {"pls", {{"anna", {{"cG", "x"}}}}}, {"mode", {1, 2}}};
+  const ConditionCase cases[] = {
+      {"no conditions", {}, true, {}},
+      {"values as stored", {{"init", "w"}, {"/host", "anna"}}, true, {}},
+      {"absent as null, {} and []", {{"id", nullptr}, {"pls/bruno", Json::object()}, {"x/y", Json::array()}}, true, {}},
+      {"a whole record", {{"pls", {{"anna", {{"cG", "x"}}}}}}, true, {}},
+      {"an array as its record", {{"mode", {{"0", 1}, {"1", 2}}}}, true, {}},
+      {"one of two differs", {{"init", "w"}, {"host", "bruno"}}, false, {{"init", "w"}, {"host", "anna"}}},
+      {"present where absence is required", {{"pls/anna", nullptr}}, false, {{"pls/anna", {{"cG", "x"}}}}},
+      {"absent where a value is required", {{"id", 7}}, false, {{"id", nullptr}}},
+      {"a number is not its text", {{"mode/0", "1"}}, false, {{"mode/0", 1}}},
+      {"part of a record", {{"pls", {{"anna", {{"cG", "x"}}}, {"bruno", {{"cG", "y"}}}}}}, false,
+       {{"pls", {{"anna", {{"cG", "x"}}}}}}},
+  };
+  Values watch;
+  db(1).subscribe("stanza/anna", watch.handler());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db(0).set("stanza/anna", room);
+    settle();
+    const size_t before = watch.size();
+    Outcomes outcomes;
+    db(0).updateIf("stanza/anna", c.conditions, {{"init", "s"}, {"pls/anna/cG", nullptr}}, outcomes.handler());
+    settle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].applied, c.holds);
+    Json expected = room;
+    if (c.holds) {
+      expected["init"] = "s";
+      expected.erase("pls");
+      EXPECT_THAT(outcomes[0].found, IsEmpty());
+      EXPECT_EQ(watch.size(), before + 1) << "one event for the whole update";
+    } else {
+      EXPECT_EQ(outcomes[0].found, c.found);
+      EXPECT_EQ(watch.size(), before) << "nothing delivered";
+    }
+    EXPECT_EQ(read(this, db(2), "stanza/anna"), expected);
+  }
+}
+
+TEST_P(DatabaseContractTest, UpdateIfAppliesForExactlyOneOfTwoRacingClients) {
+  SKIP_WITHOUT_UPDATE_IF();
+  db(0).set("stanza/anna/init", "w");
+  settle();
+  Values ownFirst, ownSecond;
+  db(0).subscribe("stanza/anna", ownFirst.handler());
+  db(1).subscribe("stanza/anna", ownSecond.handler());
+  settle();
+  Outcomes outcomes[2];
+  for (int i : {0, 1}) {
+    db(i).updateIf("stanza/anna", {{"init", "w"}, {"by", nullptr}}, {{"init", "s"}, {"by", i}},
+                   outcomes[i].handler());
+  }
+  settle();
+  ASSERT_EQ(outcomes[0].size(), 1u);
+  ASSERT_EQ(outcomes[1].size(), 1u);
+  ASSERT_NE(outcomes[0][0].applied, outcomes[1][0].applied) << "exactly one applies";
+  const int winner = outcomes[0][0].applied ? 0 : 1;
+  const PathValues lost = {{"init", "s"}, {"by", winner}};
+  EXPECT_EQ(outcomes[1 - winner][0].found, lost);
+  const Json final = {{"init", "s"}, {"by", winner}};
+  EXPECT_EQ(ownFirst.last(), final);
+  EXPECT_EQ(ownSecond.last(), final);
+  for (const Values* v : {&ownFirst, &ownSecond}) EXPECT_EQ(v->size(), 2u) << "no value of the loser shown";
+}
+
+TEST_P(DatabaseContractTest, OfflineUpdateIfIsJudgedWhenItReachesTheService) {
+  SKIP_WITHOUT_UPDATE_IF();
+  db(0).set("t", {{"turn", "anna"}, {"n", 0}});
+  settle();
+  Values mine;
+  db(0).subscribe("t", mine.handler());
+  settle();
+  h().drop(0);
+  settle();
+  Outcomes stale, fresh;
+  db(0).set("t/n", 1);
+  // Judged after the write before it, against the tree as the service holds it then.
+  db(0).updateIf("t", {{"turn", "anna"}}, {{"card", "9c"}}, stale.handler());
+  db(0).updateIf("t", {{"n", 1}, {"turn", "bruno"}}, {{"turn", "carla"}}, fresh.handler());
+  db(1).set("t/turn", "bruno");
+  settle();
+  EXPECT_EQ(stale.size(), 0u) << "decided only by the service";
+  EXPECT_EQ(fresh.size(), 0u);
+  EXPECT_EQ(mine.last(), Json({{"turn", "anna"}, {"n", 1}})) << "a plain write shows offline, a conditional not";
+  h().restore(0);
+  settle();
+  ASSERT_EQ(stale.size(), 1u);
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_FALSE(stale[0].applied);
+  EXPECT_EQ(stale[0].found, PathValues({{"turn", "bruno"}}));
+  EXPECT_TRUE(fresh[0].applied);
+  const Json final = {{"turn", "carla"}, {"n", 1}};
+  EXPECT_EQ(mine.last(), final);
+  EXPECT_EQ(read(this, db(1), "t"), final);
+}
+
+TEST_P(DatabaseContractTest, BadUpdateIfWritesOneConsoleLineAndAnswersNotApplied) {
+  SKIP_WITHOUT_UPDATE_IF();
+  const BadCall cases[] = {
+      {"bad base path", [](Database& d) { d.updateIf("bad/a.b", {}, {{"x", 1}}, nullptr); }},
+      {"bad condition key", [](Database& d) { d.updateIf("bad", {{"a$", 1}}, {{"x", 1}}, nullptr); }},
+      {"condition too deep", [](Database& d) { d.updateIf("bad", {{"x", deepValue(31)}}, {{"x", 1}}, nullptr); }},
+      {"no values", [](Database& d) { d.updateIf("bad", {{"keep", "me"}}, {}, nullptr); }},
+      {"overlapping values", [](Database& d) { d.updateIf("bad", {}, {{"x", 1}, {"x/y", 2}}, nullptr); }},
+  };
+  Values watch;
+  db(1).subscribe("bad", watch.handler());
+  db(0).set("bad/keep", "me");
+  settle();
+  const size_t before = watch.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console(db(0));
+    c.call(db(0));
+    settle();
+    EXPECT_EQ(console.size(), 1u);
+  }
+  Console console(db(0));
+  Outcomes outcome;
+  db(0).updateIf("bad", {{"a#", 1}}, {{"x", 1}}, outcome.handler());
+  EXPECT_EQ(outcome.size(), 0u) << "answered inside the call";
+  settle();
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_FALSE(outcome[0].applied);
+  EXPECT_THAT(outcome[0].found, IsEmpty());
+  EXPECT_EQ(watch.size(), before) << "nothing delivered";
+  EXPECT_EQ(read(this, db(1), "bad"), Json({{"keep", "me"}})) << "nothing written";
+}
+
 Json read(DatabaseContractTest* t, Database& db, const std::string& path) {
   auto out = std::make_shared<Json>("<no answer>");
   db.get(path, [out](const Snapshot& s) { *out = s.toJson(); });

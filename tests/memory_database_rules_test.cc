@@ -340,6 +340,58 @@ TEST(MemoryRulesTest, RefusedWriteRevertsOnlyItselfAmongOwnPendingWrites) {
   EXPECT_THAT(anna.console, ElementsAre(HasSubstr("write denied at users/bruno/soldi")));
 }
 
+// A conditional update tells nothing the writer may not read: a condition on an unreadable path,
+// or a write it may not make, is refused before any value is compared; the values found leave out
+// what the writer may not read, and a condition compares with the value as the writer sees it.
+TEST(MemoryRulesTest, UpdateIfIsRefusedWhereTheWriterMayNotReadOrWrite) {
+  struct Case {
+    const char* name;
+    const char* base;
+    PathValues conditions;
+    PathValues values;
+    bool applied;
+    PathValues found;
+    const char* refusal;  // the console line, "" none
+  };
+  const Case cases[] = {
+      {"condition on an unreadable value, matching", "users/anna", {{"password", "x"}}, {{"soldi", 1}}, false, {},
+       "updateIf refused: permission_denied: read denied at users/anna/password"},
+      {"condition on an unreadable value, not matching", "users/anna", {{"password", "y"}}, {{"soldi", 1}}, false,
+       {}, "updateIf refused: permission_denied: read denied at users/anna/password"},
+      {"one unreadable condition among readable ones", "segreto", {{"k", 7}, {"x", nullptr}}, {{"x", 1}}, false, {},
+       "updateIf refused: permission_denied: read denied at segreto/k"},
+      {"a write it may not make, conditions holding", "users", {{"bruno/soldi", 5}}, {{"bruno/soldi", 0}}, false, {},
+       "updateIf refused: permission_denied: write denied at users/bruno/soldi"},
+      {"a record found without its hidden part", "users", {{"anna", {{"soldi", 9}}}}, {{"anna/soldi", 1}}, false,
+       {{"anna", {{"soldi", 10}}}}, ""},
+      {"a record compared as the writer sees it", "users", {{"anna", {{"soldi", 10}}}}, {{"anna/soldi", 1}}, true, {},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesWorld world;
+    RulesWorld::Client& anna = world.add(Who::Anna);
+    const Json before = world.tree();
+    std::vector<std::pair<bool, PathValues>> outcomes;
+    anna.db->updateIf(c.base, c.conditions, c.values,
+                      [&outcomes](bool applied, const PathValues& found) { outcomes.emplace_back(applied, found); });
+    world.settle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].first, c.applied);
+    EXPECT_EQ(outcomes[0].second, c.found);
+    if (c.applied) {
+      EXPECT_EQ(world.tree()["users"]["anna"]["soldi"], 1);
+    } else {
+      EXPECT_EQ(world.tree(), before);
+    }
+    if (*c.refusal) {
+      EXPECT_THAT(anna.console, ElementsAre(HasSubstr(c.refusal)));
+    } else {
+      EXPECT_THAT(anna.console, IsEmpty());
+    }
+  }
+}
+
 TEST(MemoryRulesTest, OfflineWritesAreDecidedWhenTheyReachTheService) {
   RulesWorld world;
   RulesWorld::Client& anna = world.add(Who::Anna);

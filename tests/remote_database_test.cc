@@ -255,6 +255,28 @@ TEST_F(RemoteFakeTest, RefusedWriteIsRevertedInOwnSubscriptions) {
   EXPECT_THAT(lines->front(), ::testing::HasSubstr("permission_denied"));
 }
 
+TEST_F(RemoteFakeTest, RefusedUpdateIfAnswersNotAppliedAndTellsNothing) {
+  Values mine;
+  auto lines = std::make_shared<std::vector<std::string>>();
+  db(0).setConsoleSink([lines](std::string_view line) { lines->emplace_back(line); });
+  db(0).subscribe("denied", mine.handler());
+  h_->settle();
+  auto outcomes = std::make_shared<std::vector<std::pair<bool, PathValues>>>();
+  auto keep = [outcomes](bool applied, const PathValues& found) { outcomes->emplace_back(applied, found); };
+  db(0).updateIf("denied", {{"x", 1}}, {{"x", 1}}, keep);
+  db(0).updateIf("denied", {}, {{"y", 1}}, keep);
+  h_->settle();
+  ASSERT_EQ(outcomes->size(), 2u);
+  for (const auto& [applied, found] : *outcomes) {
+    EXPECT_FALSE(applied);
+    EXPECT_THAT(found, ::testing::IsEmpty());
+  }
+  EXPECT_THAT(*mine, ElementsAre(Json(nullptr))) << "never shown";
+  ASSERT_EQ(lines->size(), 2u);
+  for (const auto& line : *lines) EXPECT_THAT(line, ::testing::HasSubstr("updateIf refused: permission_denied"));
+  EXPECT_EQ(fake_->dump("denied"), "null");
+}
+
 TEST_F(RemoteFakeTest, MalformedFramesFromTheServiceAreIgnored) {
   Values value;
   auto children = std::make_shared<std::vector<std::string>>();

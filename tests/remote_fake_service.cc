@@ -15,6 +15,7 @@
 #include "db/child_query.h"
 #include "db/delta.h"
 #include "db/node.h"
+#include "db/condition.h"
 #include "db/update.h"
 
 namespace tarvola {
@@ -234,6 +235,33 @@ struct FakeService::Impl : std::enable_shared_from_this<Impl> {
       }
       apply(batch);
       return send(s, {{"op", "ack"}, {"id", id}, {"rev", rev}});
+    }
+    if (op == "updateIf") {
+      auto p = parse("path", true);
+      if (!p) return error(s, id, "invalid_path", "bad path");
+      if (!f.contains("values") || !f["values"].is_object() || !f.contains("conditions") ||
+          !f["conditions"].is_object())
+        return error(s, id, "bad_request", "values and conditions wanted");
+      db::WriteBatch batch;
+      db::ConditionList conditions;
+      std::string e;
+      std::map<std::string, Json> wanted;
+      for (const auto& [key, value] : f["conditions"].items()) wanted[key] = value;
+      if (!db::makeWriteBatch(*p, entries(f["values"]), &batch, &e) || !db::makeConditions(*p, wanted, &conditions, &e))
+        return error(s, id, "invalid_value", e);
+      for (const auto& c : conditions) {
+        if (!c.path.empty() && c.path[0] == "denied") return error(s, id, "permission_denied", "read denied");
+      }
+      for (const auto& w : batch) {
+        if (!w.path.empty() && w.path[0] == "denied") return error(s, id, "permission_denied", "write denied");
+      }
+      auto valueAt = [&](const db::Path& path) { return db::nodeAt(root, path); };
+      if (!db::conditionsHold(conditions, valueAt)) {
+        return send(s, {{"op", "ack"}, {"id", id}, {"applied", false}, {"found", db::foundValues(conditions, valueAt)},
+                        {"rev", rev}});
+      }
+      apply(batch);
+      return send(s, {{"op", "ack"}, {"id", id}, {"applied", true}, {"rev", rev}});
     }
     if (op == "listen" || op == "query") {
       auto p = parse("path", true);
