@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
-#include "server/default_rules.h"
+#include "db/default_access_rules.h"
 
 namespace tarvola {
 
 namespace {
 
 // The service's built-in access rules, which the game meets on every service.
-db::Rules builtInRules() {
+db::AccessRules builtInRules() {
   std::string error;
-  auto rules = db::Rules::parseText(server::kDefaultRules, &error);
+  auto rules = db::AccessRules::parseText(db::kDefaultAccessRules, &error);
   if (!rules) std::abort();  // compiled in from the documented file, which the tests parse
   return std::move(*rules);
 }

@@ -49,11 +49,11 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
-#include "db/rules.h"
+#include "db/access_rules.h"
 #include "db/stored_password.h"
 #include "db/update.h"
 #include "platform/service_process.h"
-#include "server/default_rules.h"
+#include "db/default_access_rules.h"
 #include "server/memory_store.h"
 #include "server/password_verifier.h"
 #include "server/password_verifier_pool.h"
@@ -206,9 +206,9 @@ Figures runInProcess(const std::string& name, int threads, int loginClients, con
   server::PasswordVerifier& verifier = pool ? static_cast<server::PasswordVerifier&>(*pool) : inlineVerifier;
   server::MemoryStore store;
   std::string error;
-  auto rules = db::Rules::parseText(server::kDefaultRules, &error);
+  auto rules = db::AccessRules::parseText(db::kDefaultAccessRules, &error);
   if (!rules) {
-    std::fprintf(stderr, "%s: built-in rules: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: built-in access rules: %s\n", name.c_str(), error.c_str());
     figures.failed = true;
     return figures;
   }

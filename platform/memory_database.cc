@@ -65,7 +65,7 @@ struct Event {
   struct Read {
     Path path;
     Database::ValueHandler done;
-    bool denied = false;  // refused by the rules: answered absent
+    bool denied = false;  // refused by the access rules: answered absent
   };
   std::vector<Read> gets;              // reads answered by this event
   std::vector<std::string> refusals;   // the service's refusals: one console line each
@@ -89,7 +89,7 @@ struct MemoryDatabase::State {
   std::vector<MemoryConnection::Impl*> connections;
   uint64_t publishEpoch = 0;        // marks the connections one publish() sends to
   std::vector<uint64_t> affectedIds;  // reused buffer
-  std::optional<db::Rules> rules;     // none: everything allowed
+  std::optional<db::AccessRules> rules;     // none: everything allowed
   uint64_t nextDevice = 1;
   // Devices that have signed in, with the account each is bound to ("" none), as the service
   // keeps them beside the tree: a device's next sign-in is bound again.
@@ -118,7 +118,7 @@ struct MemoryDatabase::State {
   }
 
   // Applies a batch from writer (null: the service itself, unchecked) and sends the events. For a
-  // create, nothing is written when the path holds a value. A writer's batch the rules refuse is
+  // create, nothing is written when the path holds a value. A writer's batch the access rules refuse is
   // answered to the writer alone. Returns whether the batch was applied.
   bool apply(const WriteBatch& batch, MemoryConnection::Impl* writer, uint64_t seq, bool create);
   // Judges a conditional update from writer: applied when the writer may read every condition path
@@ -494,7 +494,7 @@ struct MemoryConnection::Impl : std::enable_shared_from_this<Impl> {
     for (const auto& a : runs) {
       std::string denied;
       if (!state->mayWrite(a.who, a.batch, &denied)) {
-        log("database: on-disconnect write at " + a.key + " refused by the rules at " + denied);
+        log("database: on-disconnect write at " + a.key + " refused by the access rules at " + denied);
         continue;
       }
       state->apply(a.batch, nullptr, 0, false);
@@ -673,19 +673,19 @@ void MemoryDatabase::State::publish(db::UpdateResult r, MemoryConnection::Impl* 
 // --- MemoryDatabase ------------------------------------------------------------------------------
 
 MemoryDatabase::MemoryDatabase() : state_(std::make_shared<State>()) {}
-MemoryDatabase::MemoryDatabase(db::Rules rules) : MemoryDatabase() { state_->rules.emplace(std::move(rules)); }
+MemoryDatabase::MemoryDatabase(db::AccessRules rules) : MemoryDatabase() { state_->rules.emplace(std::move(rules)); }
 MemoryDatabase::~MemoryDatabase() = default;
 
-std::optional<db::Rules> MemoryDatabase::readRulesFile(const std::string& file, std::string* error) {
+std::optional<db::AccessRules> MemoryDatabase::readRulesFile(const std::string& file, std::string* error) {
   std::ifstream in(file);
   if (!in) {
-    if (error) *error = "cannot read the rules file " + file;
+    if (error) *error = "cannot read the access rules file " + file;
     return std::nullopt;
   }
   std::ostringstream text;
   text << in.rdbuf();
   std::string why;
-  auto rules = db::Rules::parseText(text.str(), &why);
+  auto rules = db::AccessRules::parseText(text.str(), &why);
   if (!rules && error) *error = "rules file " + file + ": " + why;
   return rules;
 }

@@ -10,8 +10,8 @@
 // delivery delay. Tests drive the network with dropConnection(), restoreConnection() and
 // setDeliveryDelayMs().
 //
-// Access rules: given a rules file (docs/rules.md), the service side decides every read,
-// subscription, query, write and on-disconnect write with the rules engine (db/rules.h) and the
+// Access rules: given a rules file (docs/access-rules.md), the service side decides every read,
+// subscription, query, write and on-disconnect write with the access rules engine (db/access_rules.h) and the
 // connection's identity, as tarvola-db does; a refusal reaches the connection as the service's
 // error reply would (one console line; a refused write leaves the optimistic layer and the own
 // subscriptions get the value without it). Without rules everything is allowed.
@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/rules.h"
+#include "db/access_rules.h"
 #include "platform/database.h"
 #include "platform/event_loop.h"
 
@@ -34,11 +34,11 @@ class MemoryDatabase {
   // Every read and write allowed.
   MemoryDatabase();
   // Every access decided by rules, as tarvola-db decides it with the same file.
-  explicit MemoryDatabase(db::Rules rules);
+  explicit MemoryDatabase(db::AccessRules rules);
   // Reads and parses a rules file as tarvola-db --rules does. On failure returns nothing with the
   // reason (file unreadable, or the parser's reason naming the pattern and position).
-  static std::optional<db::Rules> readRulesFile(const std::string& file, std::string* error);
-  // A database enforcing the rules file, or null with the reason.
+  static std::optional<db::AccessRules> readRulesFile(const std::string& file, std::string* error);
+  // A database enforcing the access rules file, or null with the reason.
   static std::unique_ptr<MemoryDatabase> withRulesFile(const std::string& file, std::string* error);
   ~MemoryDatabase();  // connections may outlive it: they keep the shared tree alive
   MemoryDatabase(const MemoryDatabase&) = delete;
@@ -54,7 +54,7 @@ class MemoryDatabase {
   // The shared tree as the service holds it now (what a connection's subscriptions converge to).
   Snapshot peek(std::string_view path) const;
   // A write by the service itself (an operator's command): delivered to every affected
-  // connection like a client's write, not subject to the rules. Invalid input is refused,
+  // connection like a client's write, not subject to the access rules. Invalid input is refused,
   // returning false.
   bool write(std::string_view path, const Json& value);
   bool hasRules() const;
@@ -102,7 +102,7 @@ class MemoryConnection final : public Database {
   // (0: at once). Per-connection order is kept: an event never overtakes an earlier one.
   void setDeliveryDelayMs(int64_t ms);
 
-  // The identity the rules see, as the service's connection holds it: auth.device is set by
+  // The identity the access rules see, as the service's connection holds it: auth.device is set by
   // signInAnonymously (a 32-hex-digit id of this database, kept across reconnections), auth.user
   // by logIn, a registration's create, the sign-in of a bound device and setUser, auth.operator
   // by setOperator. A change applies to requests made after it; subscriptions already admitted

@@ -1,5 +1,5 @@
 // Accounts in tarvola-db: login, logout, operator, registration by create, the devices' user
-// bindings that carry a login over to later connections, and the default rules that build per-user
+// bindings that carry a login over to later connections, and the default access rules that build per-user
 // rights on them.
 #include <sodium.h>
 
@@ -100,16 +100,16 @@ class AccountsTest : public ::testing::Test {
   int64_t nowMs_ = 1'000'000;
   std::string logged_;
   MemoryStore store_;
-  db::Rules rules_;
+  db::AccessRules rules_;
   ServiceCore core_;
 };
 
-TEST(DefaultRulesTest, BuiltInCopyMatchesTheDocumentedFile) {
-  std::ifstream in(TARVOLA_DEFAULT_RULES_FILE);
+TEST(DefaultAccessRulesTest, BuiltInCopyMatchesTheDocumentedFile) {
+  std::ifstream in(TARVOLA_DEFAULT_ACCESS_RULES_FILE);
   ASSERT_TRUE(in);
   std::ostringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), std::string(kDefaultRules));
+  EXPECT_EQ(text.str(), std::string(db::kDefaultAccessRules));
 }
 
 TEST_F(AccountsTest, LoginOutcomes) {
@@ -148,7 +148,7 @@ TEST_F(AccountsTest, LoginOutcomes) {
   int mark = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ++mark;  // each probe write changes the value, so the rules always judge it
+    ++mark;  // each probe write changes the value, so the access rules always judge it
     Client client = connect();
     Json frame = c.frame;
     frame["op"] = "login";
@@ -512,7 +512,7 @@ TEST_F(AccountsTest, ALaterConnectionOfTheDeviceIsTheUserItLastSignedInAs) {
     Json ack;
     Client later = sameDevice(credential, &ack);
     const std::string bound = c.bound;
-    ++mark;  // each probe write changes the value, so the rules always judge it
+    ++mark;  // each probe write changes the value, so the access rules always judge it
     if (bound.empty()) {
       EXPECT_FALSE(ack.contains("user")) << ack;
       EXPECT_EQ(outcome(later, {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", mark}}), "permission_denied");

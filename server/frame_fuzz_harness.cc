@@ -14,12 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/access_rules.h"
+#include "db/default_access_rules.h"
 #include "db/node.h"
 #include "db/path.h"
-#include "db/rules.h"
 #include "db/stored_password.h"
 #include "db/update.h"
-#include "server/default_rules.h"
 #include "server/memory_store.h"
 #include "server/password_verifier.h"
 #include "server/service_core.h"
@@ -61,10 +61,10 @@ Hashes hashAccounts() {
   return hashes;
 }
 
-const db::Rules& builtInRules() {
-  static const db::Rules rules = [] {
+const db::AccessRules& builtInRules() {
+  static const db::AccessRules rules = [] {
     std::string error;
-    auto parsed = db::Rules::parseText(kDefaultRules, &error);
+    auto parsed = db::AccessRules::parseText(db::kDefaultAccessRules, &error);
     if (!parsed) std::abort();
     return std::move(*parsed);
   }();

@@ -1,4 +1,6 @@
-#include "server/sessions.h"
+#include "server/http_session.h"
+
+#include "server/websocket_session.h"
 
 namespace tarvola::server {
 

@@ -250,7 +250,7 @@ struct JournalService {
   ServiceCore::SessionId id;
   uint64_t nextId = 1;
 
-  JournalService(JournalStore& s, const db::Rules& rules)
+  JournalService(JournalStore& s, const db::AccessRules& rules)
       : store(s), core(s, rules, CoreLimits{}, [] { return int64_t{0}; }, [](const std::string&) {}) {
     id = core.open(sink, "t");
     request({{"op", "hello"}, {"v", 1}});
@@ -273,7 +273,7 @@ struct JournalService {
 // A login made before a restart of the service holds for the device afterwards.
 TEST(JournalStoreTest, ALoginHoldsForTheDeviceAcrossARestart) {
   std::string error;
-  auto rules = db::Rules::parseText(kDefaultRules, &error);
+  auto rules = db::AccessRules::parseText(db::kDefaultAccessRules, &error);
   ASSERT_TRUE(rules) << error;
   const Json setOwn = {{"op", "set"}, {"path", "users/bruno/mnt"}, {"value", 1}};
   const Json setOther = {{"op", "set"}, {"path", "users/anna/mnt"}, {"value", 1}};

@@ -1,7 +1,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "server/network.h"
-#include "server/sessions.h"
+#include "server/http_session.h"
 
 namespace tarvola::server {
 

@@ -125,7 +125,7 @@ class LoginVerificationTest : public ::testing::Test {
   int64_t nowMs_ = 1'000'000;
   std::string logged_;
   MemoryStore store_;
-  db::Rules rules_;
+  db::AccessRules rules_;
   HeldVerifier verifier_;
   ServiceCore core_;
 };

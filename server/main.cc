@@ -15,7 +15,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
 
-#include "db/rules.h"
+#include "db/access_rules.h"
 #include "server/http_routes.h"
 #include "server/journal_store.h"
 #include "server/network.h"
@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string rulesText = server::kDefaultRules;
+  std::string rulesText = db::kDefaultAccessRules;
   if (!settings->rulesFile.empty()) {
     std::ifstream in(settings->rulesFile);
     if (!in) {
-      logLine("cannot read the rules file " + settings->rulesFile);
+      logLine("cannot read the access rules file " + settings->rulesFile);
       return 1;
     }
     std::ostringstream text;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     rulesText = text.str();
   }
   std::string error;
-  auto rules = db::Rules::parseText(rulesText, &error);
+  auto rules = db::AccessRules::parseText(rulesText, &error);
   if (!rules) {
     logLine("rules file " + (settings->rulesFile.empty() ? "(built in)" : settings->rulesFile) + ": " + error);
     return 1;
@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     return nlohmann::json{{"status", "ok"}, {"rev", core.revision()}, {"connections", core.sessionCount()}}.dump();
   });
   server::NetworkContext context{core, routes, settings->limits, logLine};
+  context.logConnectionEnds = settings->logConnectionEnds;
   auto listener = std::make_shared<server::Listener>(ioc, context);
   if (!listener->listen(*endpoint, &error)) {
     logLine("cannot listen on " + settings->listen + ": " + error);

@@ -24,6 +24,8 @@ struct NetworkContext {
   const HttpRoutes& routes;
   CoreLimits limits;
   std::function<void(const std::string&)> log;
+  // --log-level debug: one line per WebSocket connection that ends, saying why.
+  bool logConnectionEnds = false;
   size_t liveSessions = 0;  // WebSocket sessions not yet ended
 };
 

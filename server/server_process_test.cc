@@ -24,7 +24,7 @@ std::optional<Json> nextEvent(TestClient& client) {
 }
 
 // These tests are about storage, delivery and connections, not access: they run the service with
-// rules that let any signed-in device read and write (the default rules need accounts).
+// rules that let any signed-in device read and write (the default access rules need accounts).
 std::vector<std::string> openRules(const TempDir& dir, std::vector<std::string> more = {}) {
   const std::string path = dir.path() + "/open-rules.json";
   std::ofstream(path) << R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})";
@@ -143,7 +143,7 @@ TEST(ServerProcessTest, ReconnectingClientResumesAndSendsItsQueuedWritesInOrder)
   EXPECT_EQ(get(second, "users/anna/oL/t")["value"], 1700000003);
 }
 
-TEST(ServerProcessTest, RulesFileIsEnforced) {
+TEST(ServerProcessTest, AccessRulesFileIsEnforced) {
   TempDir dir;
   std::string rulesPath = dir.path() + "/rules.json";
   std::ofstream(rulesPath) << R"({"version":1,"rules":{
@@ -165,7 +165,7 @@ TEST(ServerProcessTest, RulesFileIsEnforced) {
   EXPECT_THROW(ServerProcess(dir.path() + "/data2", {"--rules", rulesPath}), std::runtime_error);
 }
 
-TEST(ServerProcessTest, DefaultRulesWorkWithAccountsAndTheOperatorCredential) {
+TEST(ServerProcessTest, DefaultAccessRulesWorkWithAccountsAndTheOperatorCredential) {
   TempDir dir;
   const std::string keyPath = dir.path() + "/operator.key";
   const std::string key = "chiave-operatore-di-prova";
@@ -204,6 +204,32 @@ TEST(ServerProcessTest, DefaultRulesWorkWithAccountsAndTheOperatorCredential) {
   // An unreadable credential file stops the start.
   EXPECT_THROW(ServerProcess(dir.path() + "/data2", {"--operator-key-file", dir.path() + "/missing.key"}),
                std::runtime_error);
+}
+
+TEST(ServerProcessTest, DebugLogSaysWhyEachConnectionEnded) {
+  TempDir dir;
+  auto endsLogged = [&](const std::string& data, const std::vector<std::string>& level) {
+    ServerProcess server(dir.path() + "/" + data, openRules(dir, level));
+    {
+      TestClient early(server.port());  // the service closes it: no hello first
+      EXPECT_EQ(early.request({{"op", "get"}, {"path", "a"}})["code"], "hello_required");
+      EXPECT_FALSE(early.next());
+    }
+    TestClient dropped(server.port());
+    dropped.helloAndSignIn();
+    dropped.dropConnection();
+    // Until the service has seen the dropped connection end (each poll is one round trip).
+    for (int i = 0; i < 1000 && Json::parse(httpGet(server.port(), "/health").second)["connections"] != 0; ++i) {
+    }
+    EXPECT_EQ(server.terminate(), 0);
+    std::ifstream log(server.stderrPath());
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  };
+  const std::string debug = endsLogged("debug", {"--log-level", "debug"});
+  EXPECT_NE(debug.find("ended: closed by the service (1008 hello required)"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("ended: read failed: "), std::string::npos) << debug;
+  const std::string info = endsLogged("info", {});
+  EXPECT_EQ(info.find("ended:"), std::string::npos) << info;
 }
 
 TEST(ServerProcessTest, HttpSideAnswersTimeTestFilesAndHealth) {

@@ -1,147 +1,69 @@
 #include "server/service_core.h"
 
 #include <algorithm>
-#include <set>
 
-#include "db/delta.h"
-#include "db/stored_password.h"
-#include "db/update.h"
 #include "server/device_credentials.h"
 #include "server/password_verifier.h"
+#include "server/request_fields.h"
+#include "server/service_session.h"
 
 namespace tarvola::server {
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr int64_t kProtocolVersion = 1;
-constexpr char kServerName[] = "tarvola-db/0.1";
-constexpr size_t kMaxDeltaWrites = 256;
 // The frame's own envelope adds up to three levels ({"values": {"path": value}}) to a value.
 constexpr size_t kEnvelopeLevels = 3;
 
-// Nesting depth of JSON text, scanned before parsing so that no later stage sees absurd depths.
-size_t textDepth(std::string_view text) {
-  size_t depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
-std::string dumpFrame(const Json& frame) {
-  // Replace, never throw: a message may quote a client's key that is not valid UTF-8.
-  return frame.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-bool isRequestId(const Json& id) {
-  return (id.is_number_unsigned() || (id.is_number_integer() && id.get<int64_t>() >= 0)) &&
-         id.get<uint64_t>() < (uint64_t{1} << 53);
-}
-
-const std::string* stringField(const Json& frame, const char* name) {
-  auto it = frame.find(name);
-  return it != frame.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-}
-
-bool positiveInteger(const Json& frame, const char* name, uint64_t* out) {
-  auto it = frame.find(name);
-  if (it == frame.end() || !it->is_number_integer() || it->get<int64_t>() <= 0) return false;
-  *out = it->get<uint64_t>();
-  return true;
-}
-
-// Takes one from a count kept per key, dropping the key at zero.
-void countDown(std::unordered_map<std::string, size_t>& counts, const std::string& key) {
-  auto it = counts.find(key);
-  if (it != counts.end() && --it->second == 0) counts.erase(it);
-}
-
-
-Json writesToJson(const db::WriteBatch& writes) {
-  Json changes = Json::array();
-  for (const auto& w : writes) changes.push_back({db::joinPath(w.path), db::nodeToJson(w.node)});
-  return changes;
-}
-
 }  // namespace
 
-// A frame that arrived while its connection waited for a login's check.
-struct ServiceCore::Held {
-  enum class Kind { Text, Binary, Oversized };  // Oversized: over maxFrameBytes, text not kept
-  Kind kind = Kind::Text;
-  std::string text;
+struct ServiceCore::Op {
+  const char* name;
+  Handler handler;
+  bool needsHello;
+  bool needsSignIn;
+  bool needsOperator;
+  bool writes;
 };
 
-struct ServiceCore::Session {
-  SessionId id;
-  std::shared_ptr<SessionSink> sink;
-  std::string peer;
-  std::string token;
-  bool greeted = false;
-  db::AuthIdentity who;
-  size_t badInARow = 0;
-  FailureBudget failures{0, 0};
-  struct SubRef {
-    uint64_t indexId;
-    bool isQuery;
-  };
-  std::map<uint64_t, SubRef> subs;
-  struct Registration {
-    std::string path;
-    db::WriteBatch batch;
-    db::AuthIdentity who;
-  };
-  std::vector<Registration> onDisconnect;  // in registration order
-  // A login's password is being checked: the frames after it wait in held, in arrival order.
-  bool awaitingLogin = false;
-  bool dispatching = false;  // one of its frames is being handled (a verifier may answer within it)
-  bool discarding = false;   // closed for holding too much: nothing more is handled or answered
-  std::deque<Held> held;
-  size_t heldBytes = 0;  // of the texts in held; at most maxHeldBytes
+// Every op of the protocol (docs/protocol.md). Sign-in and operator access are left to the access
+// rules for every op of today; the columns let an op demand them whatever the rules say.
+// clang-format off
+const ServiceCore::Op ServiceCore::kOps[] = {
+  // name                  handler                          hello  signIn operator writes
+  {"hello",              &ServiceCore::hello,              false, false, false, false},
+  {"signIn",             &ServiceCore::signIn,             true,  false, false, true},   // a new device, its binding
+  {"login",              &ServiceCore::login,              true,  false, false, true},   // the device's binding
+  {"logout",             &ServiceCore::logout,             true,  false, false, true},   // the device's binding
+  {"operator",           &ServiceCore::becomeOperator,     true,  false, false, false},
+  {"ping",               &ServiceCore::ping,               true,  false, false, false},
+  {"get",                &ServiceCore::get,                true,  false, false, false},
+  {"set",                &ServiceCore::write,              true,  false, false, true},
+  {"remove",             &ServiceCore::write,              true,  false, false, true},
+  {"update",             &ServiceCore::write,              true,  false, false, true},
+  {"create",             &ServiceCore::write,              true,  false, false, true},   // and registration's binding
+  {"listen",             &ServiceCore::listen,             true,  false, false, false},
+  {"query",              &ServiceCore::query,              true,  false, false, false},
+  {"unlisten",           &ServiceCore::unlisten,           true,  false, false, false},
+  {"onDisconnectSet",    &ServiceCore::onDisconnectSet,    true,  false, false, false},  // writes when it runs
+  {"onDisconnectCancel", &ServiceCore::onDisconnectCancel, true,  false, false, false},
 };
+// clang-format on
 
-// Marks a connection as handling one of its frames for a scope. At the end the connection is
-// looked up again rather than touched through a reference: a sink may have ended it meanwhile.
-class ServiceCore::Dispatching {
- public:
-  Dispatching(ServiceCore& core, Session& session) : core_(core), id_(session.id) { session.dispatching = true; }
-  ~Dispatching() {
-    if (auto it = core_.sessions_.find(id_); it != core_.sessions_.end()) it->second->dispatching = false;
+const ServiceCore::Op* ServiceCore::findOp(std::string_view name) {
+  for (const Op& op : kOps) {
+    if (name == op.name) return &op;
   }
-  Dispatching(const Dispatching&) = delete;
-  Dispatching& operator=(const Dispatching&) = delete;
+  return nullptr;
+}
 
- private:
-  ServiceCore& core_;
-  SessionId id_;
-};
+std::vector<ServiceCore::OpInfo> ServiceCore::opTable() {
+  std::vector<OpInfo> table;
+  for (const Op& op : kOps) table.push_back({op.name, op.needsHello, op.needsSignIn, op.needsOperator, op.writes});
+  return table;
+}
 
-struct ServiceCore::Listener {
-  SessionId session;
-  uint64_t sub;
-  db::Path path;
-  db::NodePtr lastSent;
-};
-
-struct ServiceCore::SharedQuery {
-  std::string key;
-  std::unique_ptr<db::ChildWindow> window;
-  std::set<std::pair<SessionId, uint64_t>> members;
-};
-
-ServiceCore::ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log,
+ServiceCore::ServiceCore(Store& store, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
                          PasswordVerifier* verifier)
     : store_(store),
       rules_(rules),
@@ -149,7 +71,8 @@ ServiceCore::ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits
       now_(std::move(now)),
       log_(std::move(log)),
       ownVerifier_(verifier ? nullptr : std::make_unique<InlinePasswordVerifier>()),
-      verifier_(verifier ? *verifier : *ownVerifier_) {
+      verifier_(verifier ? *verifier : *ownVerifier_),
+      logins_(limits_) {
   limits_.maxDepth = std::min(limits_.maxDepth, db::kMaxDepth);
   store_.setDurableHandler([this] { release(); });
 }
@@ -162,7 +85,7 @@ ServiceCore::SessionId ServiceCore::open(std::shared_ptr<SessionSink> sink, std:
   session->sink = std::move(sink);
   session->peer = std::move(peer);
   session->token = "s-" + randomHex(16);
-  session->failures = FailureBudget(limits_.failedLoginsPerSecond, limits_.failedLoginBurst);
+  session->failures = logins_.forConnection();
   SessionId id = session->id;
   sessions_.emplace(id, std::move(session));
   return id;
@@ -276,509 +199,24 @@ void ServiceCore::dispatchText(Session& session, std::string_view text) {
 }
 
 void ServiceCore::handle(Session& session, const Json& frame, const Json& id) {
-  const std::string* op = stringField(frame, "op");
-  if (!op) return fail(session, id, "bad_request", "\"op\" must be a string");
-  if (!session.greeted) {
-    if (*op == "hello") return hello(session, frame, id);
+  const std::string* name = stringField(frame, "op");
+  if (!name) return fail(session, id, "bad_request", "\"op\" must be a string");
+  const Op* op = findOp(*name);
+  if (!session.greeted && (!op || op->needsHello)) {
     fail(session, id, "hello_required", "the first frame must be hello");
     return emitClose(session.sink, 1008, "hello required");
   }
-  if (*op == "get") return get(session, frame, id);
-  if (*op == "set" || *op == "remove" || *op == "update" || *op == "create") return write(session, *op, frame, id);
-  if (*op == "listen") return listen(session, frame, id);
-  if (*op == "query") return query(session, frame, id);
-  if (*op == "unlisten") return unlisten(session, frame, id);
-  if (*op == "onDisconnectSet") return onDisconnectSet(session, frame, id);
-  if (*op == "onDisconnectCancel") return onDisconnectCancel(session, frame, id);
-  if (*op == "signIn") return signIn(session, frame, id);
-  if (*op == "login") return login(session, frame, id);
-  if (*op == "logout") return logout(session, frame, id);
-  if (*op == "operator") return becomeOperator(session, frame, id);
-  if (*op == "ping") return reply(session, id, {{"time", now_()}});
-  if (*op == "hello") return fail(session, id, "bad_request", "hello was already received");
-  fail(session, id, "unknown_op", "unknown op '" + *op + "'");
+  if (!op) return fail(session, id, "unknown_op", "unknown op '" + *name + "'");
+  if (op->needsSignIn && session.who.device.empty()) {
+    return fail(session, id, "permission_denied", *name + " needs a signed-in device");
+  }
+  if (op->needsOperator && !session.who.isOperator) {
+    return fail(session, id, "permission_denied", *name + " needs operator access");
+  }
+  (this->*op->handler)(session, frame, id);
 }
 
-void ServiceCore::hello(Session& session, const Json& frame, const Json& id) {
-  auto v = frame.find("v");
-  if (v == frame.end() || !v->is_number_integer()) {
-    fail(session, id, "bad_request", "hello needs the protocol version \"v\"");
-    return emitClose(session.sink, 1008, "bad hello");
-  }
-  if (v->get<int64_t>() != kProtocolVersion) {
-    emit(session.sink, {{"op", "error"}, {"id", id}, {"code", "unsupported_version"},
-                        {"message", "this service speaks protocol version 1"}, {"supported", {kProtocolVersion}}});
-    return emitClose(session.sink, 1002, "unsupported protocol version");
-  }
-  session.greeted = true;
-  if (const std::string* resume = stringField(frame, "resume")) {
-    for (auto& [otherId, other] : sessions_) {
-      if (otherId != session.id && other->token == *resume) {
-        auto sink = other->sink;
-        endSession(otherId);  // its on-disconnect writes land before anything of this connection
-        emitClose(sink, 1000, "resumed by a new connection");
-        break;
-      }
-    }
-  }
-  reply(session, id,
-        {{"v", kProtocolVersion},
-         {"server", kServerName},
-         {"session", session.token},
-         {"time", now_()},
-         {"limits",
-          {{"maxFrameBytes", limits_.maxFrameBytes},
-           {"maxDepth", limits_.maxDepth},
-           {"maxKeyBytes", 768},
-           {"framesPerSecond", limits_.framesPerSecond},
-           {"burst", limits_.burst},
-           {"idleTimeoutMs", limits_.idleTimeoutMs},
-           {"maxSubscriptions", limits_.maxSubscriptions},
-           {"maxOnDisconnect", limits_.maxOnDisconnect},
-           {"maxOutgoingBytes", limits_.maxOutgoingBytes}}}});
-}
-
-void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
-  auto field = frame.find("credential");
-  if (field == frame.end() || field->is_null()) {
-    // A new device takes over the connection's user, so the client keeps it with the new credential.
-    IssuedCredential issued = issueDeviceCredential();
-    store_.addDevice(issued.device, issued.secretHash);
-    session.who.device = issued.device;
-    if (!session.who.user.empty()) store_.bindDeviceUser(issued.device, session.who.user);
-    Json fields = {{"device", issued.device}, {"credential", issued.credential}, {"created", true}};
-    if (!session.who.user.empty()) fields["user"] = session.who.user;
-    return reply(session, id, std::move(fields));
-  }
-  if (!field->is_string()) return fail(session, id, "bad_request", "\"credential\" must be a string");
-  std::string device, secret;
-  if (!parseCredential(field->get<std::string>(), &device, &secret)) {
-    return fail(session, id, "auth_failed", "malformed credential");
-  }
-  auto stored = store_.deviceSecretHash(device);
-  if (!stored || !sameHash(*stored, hashSecret(secret))) {
-    return fail(session, id, "auth_failed", "unknown credential");
-  }
-  // A known device brings its binding: the client signs in again after a restart or a
-  // reconnection with the credential alone, and is the user it last logged in as (or nobody).
-  session.who.device = device;
-  session.who.user = store_.deviceUser(device);
-  Json fields = {{"device", device}, {"created", false}};
-  if (!session.who.user.empty()) fields["user"] = session.who.user;
-  reply(session, id, std::move(fields));
-}
-
-void ServiceCore::bindUser(Session& session, const std::string& user) {
-  session.who.user = user;
-  if (!session.who.device.empty()) store_.bindDeviceUser(session.who.device, user);
-}
-
-// Passwords and credentials in these frames are never logged, stored or echoed.
-void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
-  const std::string* user = stringField(frame, "user");
-  const std::string* password = stringField(frame, "password");
-  if (!user || !password) return fail(session, id, "bad_request", "login needs \"user\" and \"password\" strings");
-  auto key = db::parsePath(*user);
-  if (!key || key->size() != 1) {
-    return fail(session, id, "bad_request", "\"user\" must be one valid key");
-  }
-  if (!loginAllowed(session, *user)) return fail(session, id, "rate_limited", "too many failed attempts; retry later");
-  auto refuse = [&](const char* code, const char* message) {
-    session.failures.failed(now_());
-    userFailures(*user).failed(now_());
-    fail(session, id, code, message);
-  };
-  // The check the in-memory database makes (db::checkLogin), in two steps: the lookup is cheap and
-  // answered now; the password check goes to the verifier, which may answer later.
-  db::NodePtr stored = db::nodeAt(store_.root(), db::Path{"users", *user, "password"});
-  if (!stored) return refuse("user_not_found", "no such user");
-  Json storedText = db::nodeToJson(stored);
-  if (!storedText.is_string()) return refuse("auth_failed", "the stored password cannot be checked");
-
-  // Until the answer, this connection's later frames wait (receive), and the check counts against
-  // the name's budget (loginAllowed).
-  session.awaitingLogin = true;
-  ++loginsBeingChecked_[*user];
-  auto done = [this, alive = std::weak_ptr<const char>(alive_), sessionId = session.id, user = *user, id,
-               stored](db::PasswordCheck result) {
-    if (alive.lock()) loginChecked(sessionId, user, id, stored, result);
-  };
-  // The verifier may answer within this call (InlinePasswordVerifier): loginChecked then finds the
-  // connection dispatching and leaves its held frames to receive().
-  bool taken = false;
-  try {
-    taken = verifier_.verify(std::move(storedText.get_ref<std::string&>()), *password, std::move(done));
-  } catch (const std::exception& e) {
-    // Out of memory queueing the check, say: nothing was checked, so nothing waits and nothing is
-    // charged, and the connection goes on.
-    log_(std::string("a login could not be checked: ") + e.what());
-  }
-  if (taken) return;
-  session.awaitingLogin = false;
-  countDown(loginsBeingChecked_, *user);
-  // Nothing was checked, so nothing is charged to either budget.
-  fail(session, id, "unavailable", "the service is busy checking logins; retry shortly");
-}
-
-void ServiceCore::loginChecked(SessionId sessionId, const std::string& user, const Json& id,
-                               const db::NodePtr& checked, db::PasswordCheck result) {
-  bool answered = false;
-  try {
-    countDown(loginsBeingChecked_, user);
-    // The password changed, or the account went, while the check ran: the typed password matched
-    // one that no longer opens anything.
-    if (result == db::PasswordCheck::Match &&
-        !db::deepEqual(checked, db::nodeAt(store_.root(), db::Path{"users", user, "password"}))) {
-      result = db::PasswordCheck::Mismatch;
-    }
-    const int64_t now = now_();
-    // Charged even when the connection has gone: closing it cannot hide a guess from the name's budget.
-    if (result != db::PasswordCheck::Match) userFailures(user).failed(now);
-    auto it = sessions_.find(sessionId);
-    if (it == sessions_.end()) return;  // closed meanwhile: nobody to answer
-    Session& session = *it->second;
-    session.awaitingLogin = false;
-    if (session.discarding) return;  // closed for holding too much: neither answered nor bound
-    switch (result) {
-      case db::PasswordCheck::Match:
-        bindUser(session, user);
-        reply(session, id, {{"user", user}});
-        break;
-      case db::PasswordCheck::Mismatch:
-        session.failures.failed(now);
-        fail(session, id, "wrong_password", "wrong password");
-        break;
-      case db::PasswordCheck::Unusable:
-        session.failures.failed(now);
-        fail(session, id, "auth_failed", "the stored password cannot be checked");
-        break;
-    }
-    answered = true;
-  } catch (const std::exception& e) {
-    // Called from the event loop: a defect here must not stop the service nor stall the connection.
-    log_(std::string("internal error answering a login: ") + e.what());
-  }
-  auto it = sessions_.find(sessionId);
-  if (it == sessions_.end()) return;
-  Session& session = *it->second;
-  session.awaitingLogin = false;
-  if (session.discarding) return;
-  if (!answered) fail(session, id, "internal", "internal error");
-  if (!session.dispatching) drainHeld(sessionId);
-}
-
-bool ServiceCore::loginAllowed(Session& session, const std::string& user) {
-  FailureBudget& forUser = userFailures(user);
-  const int64_t now = now_();
-  if (!session.failures.allows(now)) return false;
-  auto checking = loginsBeingChecked_.find(user);
-  if (checking == loginsBeingChecked_.end()) return forUser.allows(now);
-  FailureBudget ifTheyAllFail = forUser;
-  for (size_t i = 0; i < checking->second && ifTheyAllFail.allows(now); ++i) ifTheyAllFail.failed(now);
-  return ifTheyAllFail.allows(now);
-}
-
-FailureBudget& ServiceCore::userFailures(const std::string& user) {
-  auto it = userFailures_.find(user);
-  if (it != userFailures_.end()) return it->second;
-  if (userFailures_.size() >= limits_.maxUsersWithFailures) {
-    // Forget the names that have recovered; if every one is still spent, forget one anyway, so a
-    // flood of made-up names cannot grow this without bound.
-    const int64_t now = now_();
-    for (auto it = userFailures_.begin(); it != userFailures_.end();) {
-      it = it->second.full(now) ? userFailures_.erase(it) : std::next(it);
-    }
-    if (userFailures_.size() >= limits_.maxUsersWithFailures) userFailures_.erase(userFailures_.begin());
-  }
-  return userFailures_
-      .emplace(user, FailureBudget(limits_.failedLoginsPerSecondPerUser, limits_.failedLoginBurstPerUser))
-      .first->second;
-}
-
-void ServiceCore::logout(Session& session, const Json&, const Json& id) {
-  bindUser(session, "");
-  session.who.isOperator = false;  // operator rights are never kept beyond the connection
-  reply(session, id, {});
-}
-
-void ServiceCore::becomeOperator(Session& session, const Json& frame, const Json& id) {
-  const std::string* credential = stringField(frame, "credential");
-  if (!credential) return fail(session, id, "bad_request", "\"credential\" must be a string");
-  if (!operator_.enabled()) return fail(session, id, "operator_disabled", "this service has no operator credential");
-  if (!session.failures.allows(now_())) return fail(session, id, "rate_limited", "too many failed attempts; retry later");
-  if (!operator_.matches(*credential)) {
-    session.failures.failed(now_());
-    return fail(session, id, "auth_failed", "wrong operator credential");
-  }
-  session.who.isOperator = true;
-  reply(session, id, {{"operator", true}});
-}
-
-namespace {
-
-// The path field of a request; allowRoot for ops that may address the root.
-std::optional<db::Path> requestPath(const Json& frame, bool allowRoot, std::string* code, std::string* why) {
-  const std::string* text = stringField(frame, "path");
-  if (!text) {
-    *code = "bad_request";
-    *why = "\"path\" must be a string";
-    return std::nullopt;
-  }
-  auto path = db::parsePath(*text, why, allowRoot);
-  if (!path) {
-    *code = "invalid_path";
-  } else if (path->size() > db::kMaxDepth) {
-    *code = "invalid_path";
-    *why = "path deeper than 32 levels";
-    return std::nullopt;
-  }
-  return path;
-}
-
-}  // namespace
-
-void ServiceCore::get(Session& session, const Json& frame, const Json& id) {
-  std::string code, why;
-  auto path = requestPath(frame, true, &code, &why);
-  if (!path) return fail(session, id, code, why);
-  if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
-  db::NodePtr node = visible(session.who, *path, db::nodeAt(store_.root(), *path));
-  reply(session, id, {{"value", db::nodeToJson(node)}, {"rev", store_.revision()}});
-}
-
-void ServiceCore::write(Session& session, const std::string& op, const Json& frame, const Json& id) {
-  std::string code, why;
-  auto path = requestPath(frame, op == "update", &code, &why);
-  if (!path) return fail(session, id, code, why);
-  if (path->empty() && op != "update") return fail(session, id, "invalid_path", "the root cannot be " + op + "d");
-
-  std::vector<std::pair<std::string, Json>> values;
-  if (op == "update") {
-    auto it = frame.find("values");
-    if (it == frame.end() || !it->is_object()) return fail(session, id, "bad_request", "\"values\" must be an object");
-    if (it->empty()) return fail(session, id, "bad_request", "an update needs at least one path");
-    for (auto& [rel, value] : it->items()) values.emplace_back(rel, value);
-  } else if (op == "remove") {
-    values.emplace_back("", nullptr);
-  } else {
-    auto it = frame.find("value");
-    if (it == frame.end()) return fail(session, id, "bad_request", "\"value\" is required");
-    values.emplace_back("", *it);
-  }
-  db::WriteBatch batch;
-  if (!db::makeWriteBatch(*path, values, &batch, &why)) {
-    // The engine's reasons name a path or a value; tell them apart for the client's sake.
-    bool pathFault = why.find("path") != std::string::npos || why.find("key") != std::string::npos ||
-                     why.find("overlap") != std::string::npos || why.find("below") != std::string::npos;
-    bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
-    return fail(session, id, pathFault && !valueFault ? "invalid_path" : "invalid_value", why);
-  }
-  // Registration: a create of users/<name> where no account is makes the connection <name>, so
-  // the rules see it with that identity (the owner's rights) and it stays bound afterwards. A
-  // record without a password is no account (others' inbox or friend writes to a free name): the
-  // registration replaces it, or anyone could make a name unregistrable by writing to it.
-  db::AuthIdentity who = session.who;
-  bool registers = false;
-  if (op == "create") {
-    if (batch.size() != 1 || !batch[0].node) return fail(session, id, "invalid_value", "create needs a value that stores something");
-    const bool registration = path->size() == 2 && (*path)[0] == "users";
-    const bool taken = registration ? db::holdsAccount(store_.root(), (*path)[1]) : db::nodeAt(store_.root(), *path) != nullptr;
-    if (taken) {
-      // "Already there" tells what is there: only to a connection that may read the path or could
-      // have written it. Anyone else gets the refusal an absent path would give. (Whether a name is
-      // registered is public: it is what registration answers.)
-      std::string denied;
-      if (!registration && !rules_.canRead(who, *path) && !rules_.canWrite(who, store_.root(), batch, &denied)) {
-        return fail(session, id, "permission_denied", "write denied at " + denied);
-      }
-      return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
-    }
-    if (registration) {
-      registers = true;
-      who.user = (*path)[1];
-    }
-  }
-  std::string denied;
-  if (!rules_.canWrite(who, store_.root(), batch, &denied)) {
-    return fail(session, id, "permission_denied", "write denied at " + denied);
-  }
-  commit(batch);
-  Json fields = {{"rev", store_.revision()}};
-  if (op == "create") fields["created"] = true;
-  if (registers) {
-    // The name was free, so any device still bound to it belonged to an account that is gone: it
-    // must not come back as the new owner.
-    for (const std::string& device : store_.devicesBoundTo(who.user)) {
-      if (device != session.who.device) store_.bindDeviceUser(device, "");
-    }
-    bindUser(session, who.user);
-    fields["user"] = who.user;
-  }
-  reply(session, id, std::move(fields));
-}
-
-void ServiceCore::commit(const db::WriteBatch& batch) {
-  db::UpdateResult result = store_.apply(batch);
-  if (result.changed.empty()) return;
-  const uint64_t rev = store_.revision();
-  for (uint64_t indexId : index_.affected(result.changed)) {
-    if (auto l = listeners_.find(indexId); l != listeners_.end()) {
-      Listener& listener = l->second;
-      auto s = sessions_.find(listener.session);
-      if (s == sessions_.end()) continue;
-      db::NodePtr now = visible(s->second->who, listener.path, db::nodeAt(result.root, listener.path));
-      if (db::deepEqual(now, listener.lastSent)) continue;
-      db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
-      listener.lastSent = now;
-      emit(s->second->sink, {{"op", "delta"}, {"sub", listener.sub}, {"rev", rev}, {"changes", writesToJson(changes)}});
-    } else if (auto q = queries_.find(indexId); q != queries_.end()) {
-      SharedQuery& shared = q->second;
-      db::ChildWindow::Events events = shared.window->update(result.root, result.changed);
-      if (events.added.empty() && events.removed.empty()) continue;
-      for (const auto& [sessionId, sub] : shared.members) {
-        auto s = sessions_.find(sessionId);
-        if (s == sessions_.end()) continue;
-        Json added = Json::array();
-        for (const auto& child : events.added) {
-          db::Path childPath = shared.window->path();
-          childPath.push_back(child.key);
-          added.push_back({child.key, db::nodeToJson(visible(s->second->who, childPath, child.node))});
-        }
-        emit(s->second->sink, {{"op", "children"}, {"sub", sub}, {"rev", rev}, {"added", std::move(added)},
-                               {"removed", events.removed}});
-      }
-    }
-  }
-}
-
-db::NodePtr ServiceCore::visible(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const {
-  return rules_.mayHideBelow(path) ? rules_.filterRead(who, path, node) : node;
-}
-
-void ServiceCore::listen(Session& session, const Json& frame, const Json& id) {
-  uint64_t sub = 0;
-  if (!positiveInteger(frame, "sub", &sub)) return fail(session, id, "bad_request", "\"sub\" must be a positive integer");
-  std::string code, why;
-  auto path = requestPath(frame, true, &code, &why);
-  if (!path) return fail(session, id, code, why);
-  if (session.subs.count(sub)) return fail(session, id, "duplicate_subscription", "sub " + std::to_string(sub) + " is live");
-  if (session.subs.size() >= limits_.maxSubscriptions) return fail(session, id, "too_many_subscriptions", "subscription limit reached");
-  if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
-  uint64_t indexId = nextIndexId_++;
-  db::NodePtr value = visible(session.who, *path, db::nodeAt(store_.root(), *path));
-  listeners_.emplace(indexId, Listener{session.id, sub, *path, value});
-  index_.add(indexId, *path);
-  session.subs[sub] = {indexId, false};
-  emit(session.sink, {{"op", "value"}, {"sub", sub}, {"rev", store_.revision()}, {"value", db::nodeToJson(value)}});
-  reply(session, id, {{"rev", store_.revision()}});
-}
-
-void ServiceCore::query(Session& session, const Json& frame, const Json& id) {
-  uint64_t sub = 0, limit = 0;
-  if (!positiveInteger(frame, "sub", &sub)) return fail(session, id, "bad_request", "\"sub\" must be a positive integer");
-  std::string code, why;
-  auto path = requestPath(frame, true, &code, &why);
-  if (!path) return fail(session, id, code, why);
-  const std::string* orderByText = stringField(frame, "orderBy");
-  if (!orderByText) return fail(session, id, "bad_request", "\"orderBy\" must be a string");
-  auto orderBy = db::parsePath(*orderByText, &why);
-  if (!orderBy || path->size() + 1 + orderBy->size() > db::kMaxDepth) {
-    return fail(session, id, "invalid_query", "bad orderBy: " + why);
-  }
-  if (!positiveInteger(frame, "limit", &limit) || limit > limits_.maxQueryLimit) {
-    return fail(session, id, "invalid_query", "\"limit\" must be 1.." + std::to_string(limits_.maxQueryLimit));
-  }
-  if (session.subs.count(sub)) return fail(session, id, "duplicate_subscription", "sub " + std::to_string(sub) + " is live");
-  if (session.subs.size() >= limits_.maxSubscriptions) return fail(session, id, "too_many_subscriptions", "subscription limit reached");
-  if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
-
-  // Identical queries share one window: it is kept up to date once per update, not per viewer.
-  std::string key = db::joinPath(*path) + '\n' + db::joinPath(*orderBy) + '\n' + std::to_string(limit);
-  uint64_t indexId;
-  if (auto found = queryByKey_.find(key); found != queryByKey_.end()) {
-    indexId = found->second;
-  } else {
-    indexId = nextIndexId_++;
-    SharedQuery shared{key, std::make_unique<db::ChildWindow>(*path, *orderBy, limit), {}};
-    shared.window->reset(store_.root());
-    queries_.emplace(indexId, std::move(shared));
-    queryByKey_[key] = indexId;
-    index_.add(indexId, *path);
-  }
-  SharedQuery& shared = queries_.at(indexId);
-  shared.members.insert({session.id, sub});
-  session.subs[sub] = {indexId, true};
-  Json added = Json::array();
-  for (const auto& child : shared.window->window()) {
-    db::Path childPath = *path;
-    childPath.push_back(child.key);
-    added.push_back({child.key, db::nodeToJson(visible(session.who, childPath, child.node))});
-  }
-  emit(session.sink, {{"op", "children"}, {"sub", sub}, {"rev", store_.revision()}, {"added", std::move(added)},
-                      {"removed", Json::array()}});
-  reply(session, id, {{"rev", store_.revision()}});
-}
-
-void ServiceCore::unlisten(Session& session, const Json& frame, const Json& id) {
-  uint64_t sub = 0;
-  if (!positiveInteger(frame, "sub", &sub)) return fail(session, id, "bad_request", "\"sub\" must be a positive integer");
-  dropSubscription(session, sub);
-  reply(session, id, {});
-}
-
-void ServiceCore::dropSubscription(Session& session, uint64_t sub) {
-  auto it = session.subs.find(sub);
-  if (it == session.subs.end()) return;
-  uint64_t indexId = it->second.indexId;
-  if (it->second.isQuery) {
-    SharedQuery& shared = queries_.at(indexId);
-    shared.members.erase({session.id, sub});
-    if (shared.members.empty()) {
-      queryByKey_.erase(shared.key);
-      queries_.erase(indexId);
-      index_.remove(indexId);
-    }
-  } else {
-    listeners_.erase(indexId);
-    index_.remove(indexId);
-  }
-  session.subs.erase(it);
-}
-
-void ServiceCore::onDisconnectSet(Session& session, const Json& frame, const Json& id) {
-  std::string code, why;
-  auto path = requestPath(frame, false, &code, &why);
-  if (!path) return fail(session, id, code, why);
-  auto value = frame.find("value");
-  if (value == frame.end()) return fail(session, id, "bad_request", "\"value\" is required");
-  db::WriteBatch batch;
-  std::vector<std::pair<std::string, Json>> values{{"", *value}};
-  if (!db::makeWriteBatch(*path, values, &batch, &why)) return fail(session, id, "invalid_value", why);
-  // Checked against the tree as it is now; checked again when it runs.
-  std::string denied;
-  if (!rules_.canWrite(session.who, store_.root(), batch, &denied)) {
-    return fail(session, id, "permission_denied", "write denied at " + denied);
-  }
-  std::string key = db::joinPath(*path);
-  auto& regs = session.onDisconnect;
-  auto existing = std::find_if(regs.begin(), regs.end(), [&](const auto& r) { return r.path == key; });
-  if (existing != regs.end()) {
-    regs.erase(existing);
-  } else if (regs.size() >= limits_.maxOnDisconnect) {
-    return fail(session, id, "too_many_registrations", "on-disconnect limit reached");
-  }
-  regs.push_back({key, std::move(batch), session.who});
-  reply(session, id, {});
-}
-
-void ServiceCore::onDisconnectCancel(Session& session, const Json& frame, const Json& id) {
-  std::string code, why;
-  auto path = requestPath(frame, false, &code, &why);
-  if (!path) return fail(session, id, code, why);
-  std::string key = db::joinPath(*path);
-  std::erase_if(session.onDisconnect, [&](const auto& r) { return r.path == key; });
-  reply(session, id, {});
-}
+void ServiceCore::ping(Session& session, const Json&, const Json& id) { reply(session, id, {{"time", now_()}}); }
 
 void ServiceCore::close(SessionId id) { endSession(id); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // ServiceCore: the whole database service without sockets. It takes the text frames that
-// connections receive, validates them, checks them against the rules, applies them to the store,
+// connections receive, validates them, checks them against the access rules, applies them to the store,
 // and produces the frames each connection must be sent (docs/protocol.md). The network layer is a
 // thin shell around it; tests and the fuzzer drive it directly.
 //
@@ -20,6 +20,12 @@
 // order and handled when the result is in, so each is judged with the identity the login gives;
 // other connections go on meanwhile. The held frames are bounded (CoreLimits::maxHeldFrames and
 // maxHeldBytes): past that the connection is closed with 1008.
+//
+// Requests are dispatched through a table of ops (service_core.cc): each op's name, its handler and
+// what it needs before it is handled. The handlers live by subject: service_identity.cc (hello,
+// signIn, logout, operator), service_login.cc (login, with its budgets in login_budgets.h),
+// service_reads.cc (get, listen, query, unlisten), service_writes.cc (set, remove, update, create,
+// the on-disconnect writes and the events of a commit).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,9 +39,11 @@
 #include <nlohmann/json.hpp>
 
 #include "db/child_query.h"
-#include "db/rules.h"
+#include "db/stored_password.h"
+#include "db/access_rules.h"
 #include "db/subscription_index.h"
 #include "server/accounts.h"
+#include "server/login_budgets.h"
 #include "server/password_verifier.h"
 #include "server/store.h"
 
@@ -86,7 +94,7 @@ class ServiceCore {
   using Log = std::function<void(const std::string&)>;
 
   // verifier: where login password checks go (it must outlive the core); none: checked at once.
-  ServiceCore(Store& store, const db::Rules& rules, CoreLimits limits, NowMs now, Log log,
+  ServiceCore(Store& store, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
               PasswordVerifier* verifier = nullptr);
   ~ServiceCore();
   ServiceCore(const ServiceCore&) = delete;
@@ -107,6 +115,19 @@ class ServiceCore {
   void setOperatorCredential(std::string_view credential) { operator_.set(credential); }
   bool operatorEnabled() const { return operator_.enabled(); }
 
+  // One op of the protocol as the dispatcher sees it. Every op but hello needs the connection's
+  // hello first; one that needs a sign-in or operator access is refused (permission_denied) on a
+  // connection without it, before its handler runs. writes: the op may change the tree or the
+  // device records (its ack then waits for the disk); no other op changes either.
+  struct OpInfo {
+    std::string_view name;
+    bool needsHello;
+    bool needsSignIn;
+    bool needsOperator;
+    bool writes;
+  };
+  static std::vector<OpInfo> opTable();
+
   size_t sessionCount() const { return sessions_.size(); }
   uint64_t revision() const { return store_.revision(); }
   const CoreLimits& limits() const { return limits_; }
@@ -116,6 +137,10 @@ class ServiceCore {
   struct Listener;
   struct SharedQuery;
   using Json = nlohmann::json;
+  using Handler = void (ServiceCore::*)(Session& session, const Json& frame, const Json& id);
+  struct Op;
+  static const Op kOps[];
+  static const Op* findOp(std::string_view name);
 
   struct Held;
   class Dispatching;
@@ -129,29 +154,28 @@ class ServiceCore {
   // Handles the held frames of a connection in order, until one waits again.
   void drainHeld(SessionId id);
   void handle(Session& session, const Json& frame, const Json& id);
+
+  // The op handlers, one per entry of kOps.
   void hello(Session& session, const Json& frame, const Json& id);
   void signIn(Session& session, const Json& frame, const Json& id);
   void login(Session& session, const Json& frame, const Json& id);
-  // The verifier's answer to a login of session (which may have ended since).
-  // checked: the stored password the check was made against.
-  void loginChecked(SessionId sessionId, const std::string& user, const Json& id, const db::NodePtr& checked,
-                    db::PasswordCheck result);
-  // Whether a login of user may be checked now: neither budget is spent, counting the checks of
-  // user still running as failures, so parallel connections cannot guess past the name's budget.
-  bool loginAllowed(Session& session, const std::string& user);
   void logout(Session& session, const Json& frame, const Json& id);
   void becomeOperator(Session& session, const Json& frame, const Json& id);
-  // Binds the connection to user (empty: unbinds) and, when it is signed in, its device too.
-  void bindUser(Session& session, const std::string& user);
-  // The failed-login budget of a user name (made on first use; bounded in number).
-  FailureBudget& userFailures(const std::string& user);
+  void ping(Session& session, const Json& frame, const Json& id);
   void get(Session& session, const Json& frame, const Json& id);
-  void write(Session& session, const std::string& op, const Json& frame, const Json& id);
+  void write(Session& session, const Json& frame, const Json& id);  // set, remove, update, create
   void listen(Session& session, const Json& frame, const Json& id);
   void query(Session& session, const Json& frame, const Json& id);
   void unlisten(Session& session, const Json& frame, const Json& id);
   void onDisconnectSet(Session& session, const Json& frame, const Json& id);
   void onDisconnectCancel(Session& session, const Json& frame, const Json& id);
+
+  // The verifier's answer to a login of session (which may have ended since).
+  // checked: the stored password the check was made against.
+  void loginChecked(SessionId sessionId, const std::string& user, const Json& id, const db::NodePtr& checked,
+                    db::PasswordCheck result);
+  // Binds the connection to user (empty: unbinds) and, when it is signed in, its device too.
+  void bindUser(Session& session, const std::string& user);
 
   // Applies a checked batch and sends every affected subscription its event.
   void commit(const db::WriteBatch& batch);
@@ -166,7 +190,7 @@ class ServiceCore {
   void release();
 
   Store& store_;
-  const db::Rules& rules_;
+  const db::AccessRules& rules_;
   CoreLimits limits_;
   NowMs now_;
   Log log_;
@@ -178,8 +202,7 @@ class ServiceCore {
 
   SessionId nextSession_ = 1;
   std::map<SessionId, std::unique_ptr<Session>> sessions_;
-  std::unordered_map<std::string, FailureBudget> userFailures_;
-  std::unordered_map<std::string, size_t> loginsBeingChecked_;  // by user name; no zero entries
+  LoginBudgets logins_;
 
   db::SubscriptionIndex index_;
   uint64_t nextIndexId_ = 1;

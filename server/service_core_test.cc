@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string_view>
+
 #include "server/memory_store.h"
 #include "server/testing/recording_sink.h"
 
@@ -51,9 +55,9 @@ class SlowDiskStore final : public Store {
   std::function<void()> handler_;
 };
 
-db::Rules parseRules(const char* text) {
+db::AccessRules parseRules(const char* text) {
   std::string error;
-  auto rules = db::Rules::parseText(text, &error);
+  auto rules = db::AccessRules::parseText(text, &error);
   EXPECT_TRUE(rules) << error;
   return std::move(*rules);
 }
@@ -94,7 +98,7 @@ class CoreTest : public ::testing::Test {
   Json last(Client& c, Json frame) { return send(c, std::move(frame)).back(); }
 
   SlowDiskStore store_;  // durable at once unless a test clears autoSync
-  db::Rules rules_;
+  db::AccessRules rules_;
   ServiceCore core_;
 };
 
@@ -184,6 +188,47 @@ TEST_F(CoreTest, SessionRulesHelloFirstVersionAndAbuse) {
   Client abuser = connect();
   for (int i = 0; i < 5; ++i) core_.receive(abuser.id, "garbage");
   EXPECT_EQ(abuser.sink->closed, 1008);
+}
+
+TEST_F(CoreTest, OpTableSaysWhichOpsWrite) {
+  Client c = connect();
+  ASSERT_EQ(last(c, {{"op", "set"}, {"path", "users/anna/password"}, {"value", "pw"}})["op"], "ack");
+  // One request of each op that succeeds; every op of the table must have one here.
+  const std::map<std::string, Json> requests = {
+      {"hello", {{"op", "hello"}, {"v", 1}}},  // a second hello: refused, changes nothing
+      {"signIn", {{"op", "signIn"}}},
+      {"login", {{"op", "login"}, {"user", "anna"}, {"password", "pw"}}},
+      {"logout", {{"op", "logout"}}},
+      {"operator", {{"op", "operator"}, {"credential", "x"}}},
+      {"ping", {{"op", "ping"}}},
+      {"get", {{"op", "get"}, {"path", "users"}}},
+      {"set", {{"op", "set"}, {"path", "a"}, {"value", 1}}},
+      {"remove", {{"op", "remove"}, {"path", "a"}}},
+      {"update", {{"op", "update"}, {"path", "b"}, {"values", {{"c", 1}}}}},
+      {"create", {{"op", "create"}, {"path", "d"}, {"value", 1}}},
+      {"listen", {{"op", "listen"}, {"sub", 1}, {"path", "b"}}},
+      {"query", {{"op", "query"}, {"sub", 2}, {"path", "b"}, {"orderBy", "c"}, {"limit", 5}}},
+      {"unlisten", {{"op", "unlisten"}, {"sub", 1}}},
+      {"onDisconnectSet", {{"op", "onDisconnectSet"}, {"path", "e"}, {"value", 1}}},
+      {"onDisconnectCancel", {{"op", "onDisconnectCancel"}, {"path", "e"}}},
+  };
+  std::set<std::string_view> names;
+  for (const ServiceCore::OpInfo& op : ServiceCore::opTable()) {
+    SCOPED_TRACE(std::string(op.name));
+    EXPECT_TRUE(names.insert(op.name).second) << "listed twice";
+    EXPECT_EQ(op.needsHello, op.name != "hello");
+    auto request = requests.find(std::string(op.name));
+    ASSERT_NE(request, requests.end()) << "no request for this op";
+    const uint64_t before = store_.queuedTicket();
+    send(c, request->second);
+    // The store counts every tree write, new device and binding: exactly the ops that write move it.
+    if (op.writes) {
+      EXPECT_GT(store_.queuedTicket(), before);
+    } else {
+      EXPECT_EQ(store_.queuedTicket(), before);
+    }
+  }
+  EXPECT_EQ(names.size(), requests.size());
 }
 
 TEST_F(CoreTest, DeviceCredentialSignsInAgain) {
@@ -361,8 +406,8 @@ TEST_F(CoreTest, OnDisconnectWritesRunWhenTheConnectionEndsOrIsResumed) {
   }
 }
 
-TEST_F(CoreTest, ReadRulesFilterValuesAndDeltas) {
-  db::Rules rules = parseRules(R"({"version":1,"rules":{
+TEST_F(CoreTest, ReadAccessRulesFilterValuesAndDeltas) {
+  db::AccessRules rules = parseRules(R"({"version":1,"rules":{
       "": {"read": "auth.device != null", "write": "auth.device != null"},
       "users/$name/password": {"read": false}}})");
   MemoryStore store;

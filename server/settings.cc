@@ -12,14 +12,16 @@ namespace po = boost::program_options;
 
 std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode) {
   Settings s;
-  std::string config, speedSizes;
+  std::string config, speedSizes, logLevel = "info";
   po::options_description options("tarvola-db options");
   options.add_options()
       ("help", "show this help")
       ("config", po::value(&config), "read further settings from this file (name = value lines)")
       ("listen", po::value(&s.listen)->default_value(s.listen), "HOST:PORT to listen on (port 0: any free port)")
       ("data", po::value(&s.dataDir), "data directory (journal, snapshot); required")
-      ("rules", po::value(&s.rulesFile), "access rules file (default: every access needs a signed-in device)")
+      ("rules", po::value(&s.rulesFile),
+       "access rules file (docs/access-rules.md); without it the built-in db/default_access_rules.json: "
+       "each user writes its own record, nobody reads passwords, operators write the rest")
       ("operator-key-file", po::value(&s.operatorKeyFile), "file holding the operator credential (default: TARVOLA_OPERATOR_KEY; neither: no operator access)")
       ("max-frame-bytes", po::value(&s.limits.maxFrameBytes)->default_value(s.limits.maxFrameBytes), "largest frame accepted")
       ("max-depth", po::value(&s.limits.maxDepth)->default_value(s.limits.maxDepth), "deepest path plus value (at most 32)")
@@ -29,6 +31,7 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
       ("max-outgoing-bytes", po::value(&s.limits.maxOutgoingBytes)->default_value(s.limits.maxOutgoingBytes), "queued output per connection before it is dropped")
       ("max-subscriptions", po::value(&s.limits.maxSubscriptions)->default_value(s.limits.maxSubscriptions), "subscriptions per connection")
       ("max-on-disconnect", po::value(&s.limits.maxOnDisconnect)->default_value(s.limits.maxOnDisconnect), "on-disconnect registrations per connection")
+      ("log-level", po::value(&logLevel)->default_value(logLevel), "info: start-up, refusals and closes for abuse; debug: also why each connection ended")
       ("login-threads", po::value(&s.loginThreads)->default_value(s.loginThreads), "threads that check login passwords (1..64; 64 MiB each while checking)")
       ("snapshot-interval-s", po::value(&s.snapshotIntervalS)->default_value(s.snapshotIntervalS), "seconds between snapshots (when anything was written)")
       ("snapshot-records", po::value(&s.snapshotRecords)->default_value(s.snapshotRecords), "journal records that force a snapshot sooner")
@@ -64,6 +67,8 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
   if (s.limits.maxFrameBytes < 1024) return bad("--max-frame-bytes must be at least 1024");
   if (s.limits.idleTimeoutMs < 1000) return bad("--idle-timeout-ms must be at least 1000");
   if (s.loginThreads < 1 || s.loginThreads > 64) return bad("--login-threads must be 1..64");
+  if (logLevel != "info" && logLevel != "debug") return bad("--log-level must be info or debug");
+  s.logConnectionEnds = logLevel == "debug";
   if (!s.operatorKeyFile.empty()) {
     std::ifstream in(s.operatorKeyFile, std::ios::binary);
     if (!in) return bad("--operator-key-file: cannot read " + s.operatorKeyFile);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/default_rules.h"  // kDefaultRules, the rules without --rules
+#include "db/default_access_rules.h"  // kDefaultAccessRules, the access rules without --rules
 #include "server/service_core.h"
 
 namespace tarvola::server {
@@ -14,7 +14,7 @@ namespace tarvola::server {
 struct Settings {
   std::string listen = "127.0.0.1:7420";
   std::string dataDir;
-  std::string rulesFile;  // empty: the built-in default (server/rules/default.json)
+  std::string rulesFile;  // empty: the built-in default (db/default_access_rules.json)
   CoreLimits limits;
   std::string operatorKeyFile;  // empty: TARVOLA_OPERATOR_KEY from the environment
   // The operator credential read from operatorKeyFile or the environment; empty: operator access
@@ -22,6 +22,9 @@ struct Settings {
   std::string operatorKey;
   // Threads that check login passwords (1..64); each check at the clients' cost takes 64 MiB.
   int loginThreads = 2;
+  // --log-level debug: also log every WebSocket connection that ends and why (off by default:
+  // one line per connection is too much for a busy service's log).
+  bool logConnectionEnds = false;
   int64_t snapshotIntervalS = 300;
   uint64_t snapshotRecords = 100000;
   std::vector<size_t> speedFileSizes = {51200,  102400, 153600, 204800, 256000, 307200,

@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "server/sessions.h"
+#include "server/websocket_session.h"
 
 namespace tarvola::server {
 
@@ -9,6 +9,15 @@ namespace {
 int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The client's close reason for a log line: its own text, so nothing in it may end or forge a line.
+std::string printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c < 0x20 || c > 0x7e) c = '?';
+  }
+  return out;
 }
 
 }  // namespace
@@ -38,7 +47,7 @@ void WebSocketSession::run(http::request<http::string_body> request) {
   ws_.read_message_max(context_.limits.maxFrameBytes);
   ws_.auto_fragment(false);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-    if (ec) return;  // a failed handshake never reached the core
+    if (ec) return self->finish("handshake failed: " + ec.message());  // it never reached the core
     self->id_ = self->context_.core.open(self, self->peer_);
     self->opened_ = true;
     ++self->context_.liveSessions;
@@ -63,8 +72,17 @@ void WebSocketSession::onRead(beast::error_code ec) {
   if (ec) {
     if (ec == websocket::error::message_too_big) {
       context_.log("closing " + peer_ + ": frame over the limit");
+      return finish("frame over the limit (1009)");
     }
-    return finish();
+    if (closing_) return finish("closed by the service (" + std::to_string(closeCode_) + " " + closeReason_ + ")");
+    if (ec == websocket::error::closed) {
+      const auto& reason = ws_.reason();
+      return finish("closed by the client (" + std::to_string(reason.code) +
+                    (reason.reason.empty() ? "" : " " + printable(reason.reason.c_str())) + ")");
+    }
+    if (ec == beast::error::timeout) return finish("idle timeout: nothing arrived for " +
+                                                   std::to_string(context_.limits.idleTimeoutMs) + " ms");
+    return finish("read failed: " + ec.message());
   }
   if (ws_.got_text()) {
     auto data = buffer_.data();
@@ -108,7 +126,7 @@ void WebSocketSession::write() {
     ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_), [self = shared_from_this()](beast::error_code) {
       // The handshake is over (or timed out): the connection has ended.
       self->writing_ = false;
-      self->finish();
+      self->finish("closed by the service (" + std::to_string(self->closeCode_) + " " + self->closeReason_ + ")");
     });
     return;
   }
@@ -120,15 +138,16 @@ void WebSocketSession::write() {
 
 void WebSocketSession::onWrite(beast::error_code ec, size_t) {
   writing_ = false;
-  if (ec) return finish();
+  if (ec) return finish("write failed: " + ec.message());
   queuedBytes_ -= queue_.front().size();
   queue_.pop_front();
   write();
 }
 
-void WebSocketSession::finish() {
+void WebSocketSession::finish(const std::string& why) {
   if (finished_) return;
   finished_ = true;
+  if (context_.logConnectionEnds) context_.log("connection " + peer_ + " ended: " + why);
   pause_.cancel();
   queue_.clear();
   if (opened_) {

@@ -6,7 +6,7 @@ tarvola_test(account_test
     ${CMAKE_CURRENT_LIST_DIR}/account_login_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/account_profile_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/account_presence_test.cc
-  LIBS tarvola_account tarvola_database tarvola_test_rules)
+  LIBS tarvola_account tarvola_database tarvola_test_access_rules)
 
 # The accounts inside whole headless Apps.
 # (app.cmake, which defines tarvola_test_world, is read after this file: linked by name.)
@@ -14,7 +14,7 @@ tarvola_test(account_app_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_app_test.cc
   LIBS tarvola_test_world)
 
-# The accounts' main paths against a real tarvola-db (its built-in rules), over real sockets.
+# The accounts' main paths against a real tarvola-db (its built-in access rules), over real sockets.
 if(TARGET tarvola-db)
   tarvola_test(account_service_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/account_service_test.cc

@@ -176,7 +176,7 @@ TEST(AccountApp, TheWorldsClientsAreRegisteredAndLogInForReal) {
   EXPECT_EQ(bruno.screen(), screen::kMainMenu);
 }
 
-// What a logged-in player may do under the service's rules: his own record, the others' inbox,
+// What a logged-in player may do under the service's access rules: his own record, the others' inbox,
 // friends and requests, his own ranking entry; never another player's coins or anyone's password,
 // nor the operator nodes. Refused writes change nothing, also in the writer's own view.
 TEST(AccountApp, APlayerMayWriteOnlyWhatIsHisAndReadsNoPassword) {

@@ -16,7 +16,7 @@
 #include "platform/event_loop.h"
 #include "platform/local_store.h"
 #include "platform/memory_database.h"
-#include "tests/service_rules.h"
+#include "tests/service_access_rules.h"
 
 namespace tarvola::account::testing {
 
@@ -176,7 +176,7 @@ class AccountWorld : public ::testing::Test {
   }
 
   ManualClock clock;
-  MemoryDatabase database{tarvola::testing::serviceDefaultRules()};
+  MemoryDatabase database{tarvola::testing::serviceDefaultAccessRules()};
 
  private:
   std::vector<std::unique_ptr<Client>> clients_;  // destroyed before the database

@@ -1,4 +1,4 @@
-// The accounts' main paths against a real tarvola-db (its built-in rules, real sockets on
+// The accounts' main paths against a real tarvola-db (its built-in access rules, real sockets on
 // loopback, real time): whole Apps over the network client register, log out, log in, race for
 // a name, are refused what is not theirs, and stay logged in across a reconnection and a restart.
 #include <chrono>

@@ -48,7 +48,7 @@ class RemoteDatabaseHarness : public DatabaseHarness {
     return clients_[i]->loop;
   }
 
-  // A new client, connected and signed in (the service's default rules want a device).
+  // A new client, connected and signed in (the service's default access rules want a device).
   void addClient() {
     const int n = static_cast<int>(clients_.size());
     auto c = std::make_unique<Client>(clock_, service_->port());

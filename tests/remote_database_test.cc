@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Remote, RemoteScenarioTest, ::testing::ValuesIn(service
                          [](const auto& info) { return info.param.name; });
 
 #ifdef TARVOLA_DB_BINARY
-// The client's side of the accounts against tarvola-db with its built-in rules: what user() says
+// The client's side of the accounts against tarvola-db with its built-in access rules: what user() says
 // after each call, the outcomes, and that the device keeps (or loses) the login across a loss of
 // the connection as the service decides.
 class RemoteAccountTest : public ::testing::Test {

@@ -33,7 +33,7 @@ enum class ServiceRules {
   // Any signed-in device reads and writes everything: the database contract is about the
   // database, not about accounts.
   SignedInDevices,
-  // The service's built-in rules: most writes need a logged-in user.
+  // The service's built-in access rules: most writes need a logged-in user.
   BuiltIn,
 };
 

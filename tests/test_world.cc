@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "account/database_account_backend.h"
-#include "tests/service_rules.h"
+#include "tests/service_access_rules.h"
 #include "ui/find.h"
 
 namespace tarvola::testing {
@@ -101,7 +101,7 @@ TestClient& TestWorld::addClient(const std::string& name, const ClientOptions& o
   return client;
 }
 
-TestWorld::TestWorld() : database(serviceDefaultRules()) {}
+TestWorld::TestWorld() : database(serviceDefaultAccessRules()) {}
 
 std::vector<EventLoop*> TestWorld::loops() const {
   std::vector<EventLoop*> out;

@@ -101,7 +101,7 @@ class TestWorld {
   std::vector<EventLoop*> loops() const;
 
   ManualClock clock;
-  // Under tarvola-db's built-in rules, as the game meets them against the real service.
+  // Under tarvola-db's built-in access rules, as the game meets them against the real service.
   MemoryDatabase database;
   std::vector<std::unique_ptr<TestClient>> clients;
 };

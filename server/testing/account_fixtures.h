@@ -1,5 +1,5 @@
 #pragma once
-// What the service's account tests share: the built-in rules, parsed, and password hashes made
+// What the service's account tests share: the built-in access rules, parsed, and password hashes made
 // as the clients make them, at the cheapest cost (the check is the same at any cost, and tests
 // stay fast).
 #include <sodium.h>
@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "db/rules.h"
-#include "server/default_rules.h"
+#include "db/access_rules.h"
+#include "db/default_access_rules.h"
 
 namespace tarvola::server::testing {
 
-inline db::Rules defaultRules() {
+inline db::AccessRules defaultRules() {
   std::string error;
-  auto rules = db::Rules::parseText(kDefaultRules, &error);
+  auto rules = db::AccessRules::parseText(db::kDefaultAccessRules, &error);
   EXPECT_TRUE(rules) << error;
   return std::move(*rules);
 }

@@ -36,7 +36,7 @@ class AdminClient {
   explicit AdminClient(std::chrono::milliseconds timeout);
   ~AdminClient();
 
-  // Connects, sends hello and signs in as a new anonymous device (the service's rules grant
+  // Connects, sends hello and signs in as a new anonymous device (the service's access rules grant
   // operators only on a signed-in device). false with *error on failure.
   bool connect(const ServerAddress& address, std::string* error);
   // Presents the operator credential (never logged). false with *error when refused.

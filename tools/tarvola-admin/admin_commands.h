@@ -30,10 +30,10 @@ bool checkOperatorValue(const std::string& path, const nlohmann::json& value, st
 bool checkImportTree(const nlohmann::json& tree, size_t maxDepth, size_t maxKeyBytes, std::string* error);
 
 // The requests (frames without id) that make the service's tree what tree says, given current,
-// the tree as this operator reads it (parts that the rules hide from operators are missing there):
+// the tree as this operator reads it (parts that the access rules hide from operators are missing there):
 // - a node that tree lacks (or holds only null, {} or [] at) is removed whole: the file says which
 //   records exist, so a user record absent from it goes, password and all;
-// - a node under which hidden may leave parts out (with the built-in rules: the root, users and
+// - a node under which hidden may leave parts out (with the built-in access rules: the root, users and
 //   users/<name>) is written key by key, so that a part neither tree nor current holds is left as
 //   it is: a password stays unless tree itself carries one for that user;
 // - every other node of tree replaces the service's node.

@@ -131,7 +131,7 @@ TEST(AdminImport, ALeafBiggerThanAFrameIsRefused) {
   EXPECT_NE(error.find("pub/lungo"), std::string::npos) << error;
 }
 
-// What the rules hide from operators (with the built-in rules, users/<name>/password) is not in
+// What the access rules hide from operators (with the built-in access rules, users/<name>/password) is not in
 // an export, so its absence from a file is no removal: a record the file keeps keeps it, unless
 // the file carries one; a record the file lacks goes whole. The service holds `stored`, the
 // operator reads it without the hidden parts, the plan applied to `stored` must give `after`.
@@ -145,7 +145,7 @@ TEST(AdminImport, WhatAnOperatorCannotReadStaysUnderTheRecordsTheFileKeeps) {
   const char* openRules = R"({"version":1,"rules":{"":{"read":true,"write":true}}})";
   const char* rulesHidingTheDeck =
       R"({"version":1,"rules":{"":{"read":true,"write":true},"stanza/$t/segreto":{"read":false}}})";
-  // The tree as an operator reads it under the built-in rules, and under rulesHidingTheDeck.
+  // The tree as an operator reads it under the built-in access rules, and under rulesHidingTheDeck.
   json seen = stored;
   for (const char* name : {"anna", "bruno", "solo"}) seen["users"][name].erase("password");
   seen["users"].erase("solo");  // a record of nothing but a password reads as absent
@@ -154,7 +154,7 @@ TEST(AdminImport, WhatAnOperatorCannotReadStaysUnderTheRecordsTheFileKeeps) {
 
   struct Case {
     const char* name;
-    const char* rules;  // null: the built-in rules
+    const char* rules;  // null: the built-in access rules
     json current;       // what the operator reads
     std::function<void(json&)> file;     // the file, from current
     std::function<void(json&)> after;    // the service's tree afterwards, from stored
@@ -180,7 +180,7 @@ TEST(AdminImport, WhatAnOperatorCannotReadStaysUnderTheRecordsTheFileKeeps) {
        [](json& t) { t["users"]["carla"] = {{"password", "$argon2id$carla"}, {"mnt", 1}}; }},
       {"a record given as a plain value replaces the record", nullptr, seen,
        [](json& f) { f["users"]["bruno"] = "chiuso"; }, [](json& t) { t["users"]["bruno"] = "chiuso"; }},
-      {"other nodes are replaced whole under the built-in rules", nullptr, seen,
+      {"other nodes are replaced whole under the built-in access rules", nullptr, seen,
        [](json& f) { f["stanza"]["t1"] = {{"stato", "gioco"}}; },
        [](json& t) { t["stanza"]["t1"] = {{"stato", "gioco"}}; }},
       {"rules that hide nothing: the file is the tree", openRules, stored,
@@ -205,7 +205,7 @@ TEST(AdminImport, WhatAnOperatorCannotReadStaysUnderTheRecordsTheFileKeeps) {
   }
 }
 
-TEST(AdminImport, RulesTheServiceWouldRefuseAreRefused) {
+TEST(AdminImport, AccessRulesTheServiceWouldRefuseAreRefused) {
   std::string error;
   EXPECT_FALSE(HiddenParts::fromRulesText("{", &error));
   EXPECT_FALSE(HiddenParts::fromRulesText(R"({"version":1,"rules":{"a/$x/b":{"read":"auth.nome"}}})", &error));

@@ -1,5 +1,5 @@
 // tarvola-admin run as a program against real tarvola-db processes on loopback ports, with the
-// service's built-in rules: what an operator types, what the service's tree then holds, and what
+// service's built-in access rules: what an operator types, what the service's tree then holds, and what
 // the program prints and returns when something is wrong.
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -331,8 +331,8 @@ TEST_F(AdminProcessTest, AccountsStillLogInAfterTheirExportIsImported) {
 }
 
 // A service with rules of its own, which hide more than passwords from operators (here a room's
-// deck, readable by logged-in users only): given the same rules file, an import keeps that too.
-TEST_F(AdminProcessTest, AnImportGivenTheServiceRulesKeepsWhatTheyHide) {
+// deck, readable by logged-in users only): given the same access rules file, an import keeps that too.
+TEST_F(AdminProcessTest, AnImportGivenTheServiceAccessRulesKeepsWhatTheyHide) {
   const std::string rules = dir_.path() + "/own-rules.json";
   writeFile(rules, R"rules({"version":1,"rules":{
     "":{"read":"auth.device != null && auth.operator","write":"auth.device != null && auth.operator"},
@@ -476,7 +476,7 @@ TEST_F(AdminProcessTest, BadInputIsRefusedAndTheTreeStaysAsItWas) {
         file("good.json", R"({"man":{"v":"s"}})")},
        2, "bad-rules.json: rule 'pub'"},
       {"import with a missing rules file", {"--rules", dir_.path() + "/absent-rules.json", "import", file("empty-tree.json", "{}")},
-       2, "cannot read the rules file"},
+       2, "cannot read the access rules file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

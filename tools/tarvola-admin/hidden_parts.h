@@ -1,20 +1,20 @@
 #pragma once
-// Where the service's rules may leave parts of the tree out of what an operator reads, so that an
+// Where the service's access rules may leave parts of the tree out of what an operator reads, so that an
 // import can leave those parts as they are: an export cannot hold them, and an import of that
 // export must not take their absence for a removal (users/<name>/password, readable by nobody, is
-// the case the built-in rules have).
+// the case the built-in access rules have).
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "db/rules.h"
+#include "db/access_rules.h"
 
 namespace tarvola::admin {
 
 class HiddenParts {
  public:
-  // From the service's built-in rules (server/rules/default.json, compiled in).
+  // From the service's built-in access rules (db/default_access_rules.json, compiled in).
   static HiddenParts builtIn();
   // From a rules file's text, for a service started with its own --rules. Nothing, with *error
   // naming the pattern, when the service would refuse the file.
@@ -26,8 +26,8 @@ class HiddenParts {
   bool mayHideBelow(const std::vector<std::string>& path) const { return rules_.mayHideBelow(path); }
 
  private:
-  explicit HiddenParts(db::Rules rules) : rules_(std::move(rules)) {}
-  db::Rules rules_;
+  explicit HiddenParts(db::AccessRules rules) : rules_(std::move(rules)) {}
+  db::AccessRules rules_;
 };
 
 }  // namespace tarvola::admin

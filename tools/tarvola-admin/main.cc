@@ -6,8 +6,8 @@
 //   tarvola-admin ... import FILE         makes the tree equal to FILE's, keeping what an operator
 //                                         cannot read (passwords) under records FILE keeps
 //
-// --rules RULES names the rules file the service runs with (its own --rules), from which import
-// learns what an operator cannot read; without it, the service's built-in rules.
+// --rules RULES names the access rules file the service runs with (its own --rules), from which import
+// learns what an operator cannot read; without it, the service's built-in access rules.
 //
 // The operator credential comes from the file or the environment variable TARVOLA_OPERATOR_KEY;
 // it is never printed. Exit status: 0 done, 1 the service refused or failed (or could not be
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     hidden = HiddenParts::builtIn();
   } else {
     std::ifstream in(rulesFile, std::ios::binary);
-    if (!in) return badInput("cannot read the rules file " + rulesFile);
+    if (!in) return badInput("cannot read the access rules file " + rulesFile);
     std::stringstream text;
     text << in.rdbuf();
     hidden = HiddenParts::fromRulesText(text.str(), &error);
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   }
   // import: the whole file is checked against the service's limits before anything is written,
   // then compared with the tree as this operator reads it: what the file lacks is removed, the
-  // rest written, and what the rules hide from operators left where the file keeps its record.
+  // rest written, and what the access rules hide from operators left where the file keeps its record.
   const ServiceLimits& limits = client.limits();
   if (!checkImportTree(importTree, limits.maxDepth, limits.maxKeyBytes, &error)) {
     return badInput(words[1] + ": " + error);

@@ -1,5 +1,5 @@
 #pragma once
-// The condition language of the rules file (docs/rules.md):
+// The condition language of the access rules file (docs/access-rules.md):
 //
 //   expr    := and ('||' and)*
 //   and     := unary ('&&' unary)*
@@ -20,56 +20,56 @@
 #include <string_view>
 #include <vector>
 
-#include "db/rules.h"
+#include "db/access_rules.h"
 
 namespace tarvola::db {
 
 // A plain struct rather than a std::variant: GCC 12 reports a false maybe-uninitialized warning on
 // variants holding a string under -O2 with sanitizers.
-struct RuleValue {
+struct AccessRuleValue {
   enum class Type { Null, Bool, Int, String };
   Type type = Type::Null;
   bool boolean = false;
   int64_t integer = 0;
   std::string text;
 
-  static RuleValue null() { return {}; }
-  static RuleValue of(bool v) { return {Type::Bool, v, 0, {}}; }
-  static RuleValue of(int64_t v) { return {Type::Int, false, v, {}}; }
-  static RuleValue of(std::string v) { return {Type::String, false, 0, std::move(v)}; }
+  static AccessRuleValue null() { return {}; }
+  static AccessRuleValue of(bool v) { return {Type::Bool, v, 0, {}}; }
+  static AccessRuleValue of(int64_t v) { return {Type::Int, false, v, {}}; }
+  static AccessRuleValue of(std::string v) { return {Type::String, false, 0, std::move(v)}; }
   bool isTrue() const { return type == Type::Bool && boolean; }
-  friend bool operator==(const RuleValue& a, const RuleValue& b) {
+  friend bool operator==(const AccessRuleValue& a, const AccessRuleValue& b) {
     return a.type == b.type && a.boolean == b.boolean && a.integer == b.integer && a.text == b.text;
   }
 };
 
 // Values of the pattern variables on the way to the checked path ("name" -> "anna").
-using RuleBindings = std::vector<std::pair<std::string, std::string>>;
+using AccessRuleBindings = std::vector<std::pair<std::string, std::string>>;
 
-class RuleExpr {
+class AccessRuleExpr {
  public:
   // Parses text; variables must be among allowedVariables (the pattern's own). On failure returns
   // null with a reason and the character position in *error.
-  static std::shared_ptr<const RuleExpr> parse(std::string_view text,
+  static std::shared_ptr<const AccessRuleExpr> parse(std::string_view text,
                                                const std::set<std::string>& allowedVariables,
                                                std::string* error);
-  static std::shared_ptr<const RuleExpr> constant(bool value);
+  static std::shared_ptr<const AccessRuleExpr> constant(bool value);
 
-  bool grants(const AuthIdentity& who, const RuleBindings& bindings) const;
+  bool grants(const AuthIdentity& who, const AccessRuleBindings& bindings) const;
 
   enum class Kind { Constant, Device, User, Operator, Variable, Not, And, Or, Equal, NotEqual };
-  RuleExpr(Kind kind, RuleValue constant, std::string variable,
-           std::vector<std::shared_ptr<const RuleExpr>> operands)
+  AccessRuleExpr(Kind kind, AccessRuleValue constant, std::string variable,
+           std::vector<std::shared_ptr<const AccessRuleExpr>> operands)
       : kind_(kind), constant_(std::move(constant)), variable_(std::move(variable)),
         operands_(std::move(operands)) {}
 
  private:
-  RuleValue evaluate(const AuthIdentity& who, const RuleBindings& bindings) const;
+  AccessRuleValue evaluate(const AuthIdentity& who, const AccessRuleBindings& bindings) const;
 
   Kind kind_;
-  RuleValue constant_;
+  AccessRuleValue constant_;
   std::string variable_;
-  std::vector<std::shared_ptr<const RuleExpr>> operands_;
+  std::vector<std::shared_ptr<const AccessRuleExpr>> operands_;
 };
 
 }  // namespace tarvola::db

@@ -1,13 +1,13 @@
-#include "db/rules_expr.h"
+#include "db/access_rules_expr.h"
 
 #include <cctype>
 
 namespace tarvola::db {
 namespace {
 
-using ExprPtr = std::shared_ptr<const RuleExpr>;
+using ExprPtr = std::shared_ptr<const AccessRuleExpr>;
 
-// Recursive descent over the grammar in rules_expr.h. Depth is bounded so that a hostile rules
+// Recursive descent over the grammar in access_rules_expr.h. Depth is bounded so that a hostile rules
 // file cannot exhaust the stack.
 class Parser {
  public:
@@ -44,8 +44,8 @@ class Parser {
     pos_ += token.size();
     return true;
   }
-  static ExprPtr make(RuleExpr::Kind kind, std::vector<ExprPtr> operands) {
-    return std::make_shared<RuleExpr>(kind, RuleValue{}, "", std::move(operands));
+  static ExprPtr make(AccessRuleExpr::Kind kind, std::vector<ExprPtr> operands) {
+    return std::make_shared<AccessRuleExpr>(kind, AccessRuleValue{}, "", std::move(operands));
   }
 
   ExprPtr parseOr() {
@@ -54,7 +54,7 @@ class Parser {
     while (left && take("||")) {
       ExprPtr right = parseAnd();
       if (!right) return nullptr;
-      left = make(RuleExpr::Kind::Or, {left, right});
+      left = make(AccessRuleExpr::Kind::Or, {left, right});
     }
     --nesting_;
     return left;
@@ -64,7 +64,7 @@ class Parser {
     while (left && take("&&")) {
       ExprPtr right = parseUnary();
       if (!right) return nullptr;
-      left = make(RuleExpr::Kind::And, {left, right});
+      left = make(AccessRuleExpr::Kind::And, {left, right});
     }
     return left;
   }
@@ -76,22 +76,22 @@ class Parser {
       ExprPtr operand = parseUnary();
       --nesting_;
       if (!operand) return nullptr;
-      return make(RuleExpr::Kind::Not, {operand});
+      return make(AccessRuleExpr::Kind::Not, {operand});
     }
     ExprPtr left = parsePrimary();
     if (!left) return nullptr;
     if (take("==")) {
       ExprPtr right = parsePrimary();
-      return right ? make(RuleExpr::Kind::Equal, {left, right}) : nullptr;
+      return right ? make(AccessRuleExpr::Kind::Equal, {left, right}) : nullptr;
     }
     if (take("!=")) {
       ExprPtr right = parsePrimary();
-      return right ? make(RuleExpr::Kind::NotEqual, {left, right}) : nullptr;
+      return right ? make(AccessRuleExpr::Kind::NotEqual, {left, right}) : nullptr;
     }
     return left;
   }
-  ExprPtr constant(RuleValue value) {
-    return std::make_shared<RuleExpr>(RuleExpr::Kind::Constant, std::move(value), "",
+  ExprPtr constant(AccessRuleValue value) {
+    return std::make_shared<AccessRuleExpr>(AccessRuleExpr::Kind::Constant, std::move(value), "",
                                       std::vector<ExprPtr>{});
   }
   std::string word() {
@@ -119,31 +119,31 @@ class Parser {
       if (end == std::string_view::npos) return fail("unterminated string");
       std::string value(text_.substr(pos_ + 1, end - pos_ - 1));
       pos_ = end + 1;
-      return constant(RuleValue::of(std::move(value)));
+      return constant(AccessRuleValue::of(std::move(value)));
     }
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
       size_t start = pos_++;
       while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
       std::string digits(text_.substr(start, pos_ - start));
       if (digits == "-" || digits.size() > 18) return fail("bad integer");
-      return constant(RuleValue::of(static_cast<int64_t>(std::stoll(digits))));
+      return constant(AccessRuleValue::of(static_cast<int64_t>(std::stoll(digits))));
     }
     if (c == '$') {
       ++pos_;
       std::string name = word();
       if (name.empty() || name.find('.') != std::string::npos) return fail("bad variable name");
       if (!variables_.count(name)) return fail("variable $" + name + " is not in the pattern");
-      return std::make_shared<RuleExpr>(RuleExpr::Kind::Variable, RuleValue{}, name,
+      return std::make_shared<AccessRuleExpr>(AccessRuleExpr::Kind::Variable, AccessRuleValue{}, name,
                                         std::vector<ExprPtr>{});
     }
     size_t start = pos_;
     std::string name = word();
-    if (name == "true") return constant(RuleValue::of(true));
-    if (name == "false") return constant(RuleValue::of(false));
-    if (name == "null") return constant(RuleValue::null());
-    if (name == "auth.device") return make(RuleExpr::Kind::Device, {});
-    if (name == "auth.user") return make(RuleExpr::Kind::User, {});
-    if (name == "auth.operator") return make(RuleExpr::Kind::Operator, {});
+    if (name == "true") return constant(AccessRuleValue::of(true));
+    if (name == "false") return constant(AccessRuleValue::of(false));
+    if (name == "null") return constant(AccessRuleValue::null());
+    if (name == "auth.device") return make(AccessRuleExpr::Kind::Device, {});
+    if (name == "auth.user") return make(AccessRuleExpr::Kind::User, {});
+    if (name == "auth.operator") return make(AccessRuleExpr::Kind::Operator, {});
     pos_ = start;
     return fail(name.empty() ? "unexpected character" : "unknown name '" + name + "'");
   }
@@ -156,26 +156,26 @@ class Parser {
   size_t errorPos_ = 0;
 };
 
-RuleValue nullable(const std::string& text) {
-  return text.empty() ? RuleValue::null() : RuleValue::of(text);
+AccessRuleValue nullable(const std::string& text) {
+  return text.empty() ? AccessRuleValue::null() : AccessRuleValue::of(text);
 }
 
 }  // namespace
 
-ExprPtr RuleExpr::parse(std::string_view text, const std::set<std::string>& allowedVariables,
+ExprPtr AccessRuleExpr::parse(std::string_view text, const std::set<std::string>& allowedVariables,
                         std::string* error) {
   return Parser(text, allowedVariables).parseAll(error);
 }
 
-ExprPtr RuleExpr::constant(bool value) {
-  return std::make_shared<RuleExpr>(Kind::Constant, RuleValue::of(value), "", std::vector<ExprPtr>{});
+ExprPtr AccessRuleExpr::constant(bool value) {
+  return std::make_shared<AccessRuleExpr>(Kind::Constant, AccessRuleValue::of(value), "", std::vector<ExprPtr>{});
 }
 
-bool RuleExpr::grants(const AuthIdentity& who, const RuleBindings& bindings) const {
+bool AccessRuleExpr::grants(const AuthIdentity& who, const AccessRuleBindings& bindings) const {
   return evaluate(who, bindings).isTrue();
 }
 
-RuleValue RuleExpr::evaluate(const AuthIdentity& who, const RuleBindings& bindings) const {
+AccessRuleValue AccessRuleExpr::evaluate(const AuthIdentity& who, const AccessRuleBindings& bindings) const {
   switch (kind_) {
     case Kind::Constant:
       return constant_;
@@ -184,27 +184,27 @@ RuleValue RuleExpr::evaluate(const AuthIdentity& who, const RuleBindings& bindin
     case Kind::User:
       return nullable(who.user);
     case Kind::Operator:
-      return RuleValue::of(who.isOperator);
+      return AccessRuleValue::of(who.isOperator);
     case Kind::Variable:
       // The innermost binding of the name wins (a pattern may not repeat a name, see rules.cc).
       for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) {
-        if (it->first == variable_) return RuleValue::of(it->second);
+        if (it->first == variable_) return AccessRuleValue::of(it->second);
       }
-      return RuleValue::null();
+      return AccessRuleValue::null();
     case Kind::Not: {
-      RuleValue v = operands_[0]->evaluate(who, bindings);
-      return RuleValue::of(v.type == RuleValue::Type::Null || (v.type == RuleValue::Type::Bool && !v.boolean));
+      AccessRuleValue v = operands_[0]->evaluate(who, bindings);
+      return AccessRuleValue::of(v.type == AccessRuleValue::Type::Null || (v.type == AccessRuleValue::Type::Bool && !v.boolean));
     }
     case Kind::And:
-      return RuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() && operands_[1]->evaluate(who, bindings).isTrue());
+      return AccessRuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() && operands_[1]->evaluate(who, bindings).isTrue());
     case Kind::Or:
-      return RuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() || operands_[1]->evaluate(who, bindings).isTrue());
+      return AccessRuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() || operands_[1]->evaluate(who, bindings).isTrue());
     case Kind::Equal:
-      return RuleValue::of(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings));
+      return AccessRuleValue::of(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings));
     case Kind::NotEqual:
-      return RuleValue::of(!(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings)));
+      return AccessRuleValue::of(!(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings)));
   }
-  return RuleValue::null();
+  return AccessRuleValue::null();
 }
 
 }  // namespace tarvola::db

@@ -1,4 +1,4 @@
-#include "db/rules.h"
+#include "db/access_rules.h"
 
 #include <iterator>
 #include <limits>
@@ -6,17 +6,17 @@
 #include <set>
 
 #include "db/delta.h"
-#include "db/rules_expr.h"
+#include "db/access_rules_expr.h"
 
 namespace tarvola::db {
 
 // One level of the pattern trie. A literal key shadows the wildcard of its level for that key.
-struct Rules::Pattern {
+struct AccessRules::Pattern {
   std::map<std::string, std::unique_ptr<Pattern>, KeyLess> literals;
   std::unique_ptr<Pattern> wildcard;
   std::string wildcardName;  // without the '$'
-  std::shared_ptr<const RuleExpr> read;
-  std::shared_ptr<const RuleExpr> write;
+  std::shared_ptr<const AccessRuleExpr> read;
+  std::shared_ptr<const AccessRuleExpr> write;
   bool readBelow = false;  // some strict descendant has a read condition
 
   // The child pattern for key and, when it is the wildcard, its variable name.
@@ -33,7 +33,7 @@ struct Rules::Pattern {
 
 namespace {
 
-using Pattern = Rules::Pattern;
+using Pattern = AccessRules::Pattern;
 
 bool markReadBelow(Pattern& p) {
   bool below = false;
@@ -43,16 +43,16 @@ bool markReadBelow(Pattern& p) {
   return below || p.read != nullptr;
 }
 
-std::shared_ptr<const RuleExpr> parseCondition(const nlohmann::json& value,
+std::shared_ptr<const AccessRuleExpr> parseCondition(const nlohmann::json& value,
                                                const std::set<std::string>& variables,
                                                const std::string& where, std::string* error) {
-  if (value.is_boolean()) return RuleExpr::constant(value.get<bool>());
+  if (value.is_boolean()) return AccessRuleExpr::constant(value.get<bool>());
   if (!value.is_string()) {
     *error = where + ": a condition is a string or a boolean";
     return nullptr;
   }
   std::string reason;
-  auto expr = RuleExpr::parse(value.get<std::string>(), variables, &reason);
+  auto expr = AccessRuleExpr::parse(value.get<std::string>(), variables, &reason);
   if (!expr) *error = where + ": " + reason;
   return expr;
 }
@@ -111,7 +111,7 @@ bool addPattern(Pattern& root, const std::string& text, const nlohmann::json& bo
     }
   }
   for (auto& [kind, condition] : body.items()) {
-    std::shared_ptr<const RuleExpr>* slot = kind == "read" ? &node->read : kind == "write" ? &node->write : nullptr;
+    std::shared_ptr<const AccessRuleExpr>* slot = kind == "read" ? &node->read : kind == "write" ? &node->write : nullptr;
     if (!slot) {
       *error = where + ": unknown field '" + kind + "' (expected \"read\" or \"write\")";
       return false;
@@ -130,8 +130,8 @@ bool addPattern(Pattern& root, const std::string& text, const nlohmann::json& bo
 // sooner), and the nearest condition of the asked kind on the way with the bindings it sees.
 struct Walk {
   const Pattern* end = nullptr;
-  const RuleExpr* deciding = nullptr;
-  RuleBindings bindings;
+  const AccessRuleExpr* deciding = nullptr;
+  AccessRuleBindings bindings;
 };
 
 Walk walk(const Pattern* root, const Path& path, bool forWrite) {
@@ -155,7 +155,7 @@ Walk walk(const Pattern* root, const Path& path, bool forWrite) {
 
 // Checks every write condition inside a replaced subtree whose node changes.
 bool checkBelow(const Pattern& pattern, Path& path, const NodePtr& before, const NodePtr& after,
-                const AuthIdentity& who, RuleBindings& bindings, std::string* denied) {
+                const AuthIdentity& who, AccessRuleBindings& bindings, std::string* denied) {
   auto visit = [&](const Pattern& child, const std::string& key, const std::string* variable) {
     NodePtr b = before ? before->child(key) : nullptr;
     NodePtr a = after ? after->child(key) : nullptr;
@@ -192,7 +192,7 @@ bool checkBelow(const Pattern& pattern, Path& path, const NodePtr& before, const
 }
 
 NodePtr filterBelow(const Pattern& pattern, const NodePtr& node, const AuthIdentity& who,
-                    RuleBindings& bindings) {
+                    AccessRuleBindings& bindings) {
   if (!node || !node->isRecord() || !pattern.readBelow) return node;
   ChildMap children = node->children();
   bool changed = false;
@@ -223,14 +223,14 @@ NodePtr filterBelow(const Pattern& pattern, const NodePtr& node, const AuthIdent
 
 }  // namespace
 
-Rules::Rules(std::unique_ptr<Pattern> root) : root_(std::move(root)) {}
-Rules::Rules(Rules&&) noexcept = default;
-Rules& Rules::operator=(Rules&&) noexcept = default;
-Rules::~Rules() = default;
+AccessRules::AccessRules(std::unique_ptr<Pattern> root) : root_(std::move(root)) {}
+AccessRules::AccessRules(AccessRules&&) noexcept = default;
+AccessRules& AccessRules::operator=(AccessRules&&) noexcept = default;
+AccessRules::~AccessRules() = default;
 
-std::optional<Rules> Rules::parse(const nlohmann::json& file, std::string* error) {
+std::optional<AccessRules> AccessRules::parse(const nlohmann::json& file, std::string* error) {
   std::string reason;
-  auto fail = [&](std::string message) -> std::optional<Rules> {
+  auto fail = [&](std::string message) -> std::optional<AccessRules> {
     if (error) *error = std::move(message);
     return std::nullopt;
   };
@@ -246,42 +246,42 @@ std::optional<Rules> Rules::parse(const nlohmann::json& file, std::string* error
     if (!addPattern(*root, pattern, body, &reason)) return fail(reason);
   }
   markReadBelow(*root);
-  return Rules(std::move(root));
+  return AccessRules(std::move(root));
 }
 
-std::optional<Rules> Rules::parseText(std::string_view text, std::string* error) {
+std::optional<AccessRules> AccessRules::parseText(std::string_view text, std::string* error) {
   nlohmann::json file = nlohmann::json::parse(text, nullptr, false);
   if (file.is_discarded()) {
-    if (error) *error = "the rules file is not valid JSON";
+    if (error) *error = "the access rules file is not valid JSON";
     return std::nullopt;
   }
   return parse(file, error);
 }
 
-Rules Rules::allowAll() {
+AccessRules AccessRules::allowAll() {
   auto root = std::make_unique<Pattern>();
-  root->read = RuleExpr::constant(true);
-  root->write = RuleExpr::constant(true);
-  return Rules(std::move(root));
+  root->read = AccessRuleExpr::constant(true);
+  root->write = AccessRuleExpr::constant(true);
+  return AccessRules(std::move(root));
 }
 
-bool Rules::canRead(const AuthIdentity& who, const Path& path) const {
+bool AccessRules::canRead(const AuthIdentity& who, const Path& path) const {
   Walk w = walk(root_.get(), path, false);
   return w.deciding && w.deciding->grants(who, w.bindings);
 }
 
-bool Rules::mayHideBelow(const Path& path) const {
+bool AccessRules::mayHideBelow(const Path& path) const {
   Walk w = walk(root_.get(), path, false);
   return w.end && w.end->readBelow;
 }
 
-NodePtr Rules::filterRead(const AuthIdentity& who, const Path& path, const NodePtr& node) const {
+NodePtr AccessRules::filterRead(const AuthIdentity& who, const Path& path, const NodePtr& node) const {
   Walk w = walk(root_.get(), path, false);
   if (!w.end) return node;
   return filterBelow(*w.end, node, who, w.bindings);
 }
 
-bool Rules::canWrite(const AuthIdentity& who, const NodePtr& root, const WriteBatch& batch,
+bool AccessRules::canWrite(const AuthIdentity& who, const NodePtr& root, const WriteBatch& batch,
                      std::string* denied) const {
   constexpr size_t kAll = std::numeric_limits<size_t>::max();
   for (const Write& write : batch) {

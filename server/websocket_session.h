@@ -1,5 +1,6 @@
 #pragma once
-// The two kinds of connection of the network shell (network.h).
+// One WebSocket connection of the network shell (network.h): frames in to the core, the core's
+// frames out through a queue with one write in flight.
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -8,7 +9,8 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "server/network.h"
@@ -19,24 +21,6 @@ namespace tarvola::server {
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
-
-// Reads HTTP requests on one connection: answers the routes, or hands over to a WebSocketSession.
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
- public:
-  HttpSession(boost::asio::ip::tcp::socket socket, NetworkContext& context);
-  void run();
-
- private:
-  void read();
-  void onRead(beast::error_code ec);
-  void onWrite(beast::error_code ec, bool close);
-
-  beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-  NetworkContext& context_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  std::shared_ptr<http::response<http::string_body>> response_;
-};
 
 class WebSocketSession : public SessionSink, public std::enable_shared_from_this<WebSocketSession> {
  public:
@@ -52,7 +36,8 @@ class WebSocketSession : public SessionSink, public std::enable_shared_from_this
   void onRead(beast::error_code ec);
   void write();
   void onWrite(beast::error_code ec, size_t bytes);
-  void finish();  // the connection ended: tell the core once
+  // The connection ended: tell the core once, and log why when the operator asked for it.
+  void finish(const std::string& why);
 
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;

@@ -1,5 +1,5 @@
 #pragma once
-// Rules: who may read and who may write each part of the tree, from a rules file (docs/rules.md).
+// Access rules: who may read and who may write each part of the tree, from a rules file (docs/access-rules.md).
 //
 // A rules file maps path patterns ("users/$name/msg") to a read and a write condition. A condition
 // is a small expression over the connection's identity (auth.device, auth.user, auth.operator) and
@@ -31,25 +31,25 @@
 
 namespace tarvola::db {
 
-// The identity of one connection as the rules see it. Empty strings read as null.
+// The identity of one connection as the access rules see it. Empty strings read as null.
 struct AuthIdentity {
   std::string device;  // after anonymous sign-in
   std::string user;    // after login (accounts)
   bool isOperator = false;
 };
 
-class Rules {
+class AccessRules {
  public:
   // Parses a rules file's JSON. On failure returns nothing with a reason naming the pattern and,
   // for a condition, the position in it.
-  static std::optional<Rules> parse(const nlohmann::json& file, std::string* error);
-  static std::optional<Rules> parseText(std::string_view text, std::string* error);
+  static std::optional<AccessRules> parse(const nlohmann::json& file, std::string* error);
+  static std::optional<AccessRules> parseText(std::string_view text, std::string* error);
   // Every read and write allowed (tests, tools).
-  static Rules allowAll();
+  static AccessRules allowAll();
 
-  Rules(Rules&&) noexcept;
-  Rules& operator=(Rules&&) noexcept;
-  ~Rules();
+  AccessRules(AccessRules&&) noexcept;
+  AccessRules& operator=(AccessRules&&) noexcept;
+  ~AccessRules();
 
   bool canRead(const AuthIdentity& who, const Path& path) const;
   // The value at path as who may see it: node without the parts below path that who may not
@@ -60,14 +60,14 @@ class Rules {
   bool mayHideBelow(const Path& path) const;
 
   // Whether who may apply batch to the tree root. On refusal, *denied (when given) holds the
-  // absolute path where the rules refused.
+  // absolute path where the access rules refused.
   bool canWrite(const AuthIdentity& who, const NodePtr& root, const WriteBatch& batch,
                 std::string* denied = nullptr) const;
 
   struct Pattern;  // one node of the pattern trie (rules.cc)
 
  private:
-  explicit Rules(std::unique_ptr<Pattern> root);
+  explicit AccessRules(std::unique_ptr<Pattern> root);
   std::unique_ptr<Pattern> root_;
 };
 

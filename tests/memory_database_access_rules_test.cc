@@ -1,4 +1,4 @@
-// The in-memory database enforcing a rules file (docs/rules.md) as tarvola-db does: refused writes
+// The in-memory database enforcing an access rules file (docs/access-rules.md) as tarvola-db does: refused writes
 // change nothing and reach nobody, the writer's own layer reverts, refused reads answer absent,
 // values leave out what the reader may not read, on-disconnect writes run with the rights of the
 // connection that registered them.
@@ -48,16 +48,16 @@ const Json& seed() {
   return tree;
 }
 
-db::Rules parseRules(const char* text) {
+db::AccessRules parseRules(const char* text) {
   std::string error;
-  auto rules = db::Rules::parseText(text, &error);
+  auto rules = db::AccessRules::parseText(text, &error);
   EXPECT_TRUE(rules) << error;
-  return rules ? std::move(*rules) : db::Rules::allowAll();
+  return rules ? std::move(*rules) : db::AccessRules::allowAll();
 }
 
 enum class Who { Anonymous, Device, Anna, Operator };
 
-// One database with the rules above and clients on one manual clock.
+// One database with the access rules above and clients on one manual clock.
 class RulesWorld {
  public:
   struct Client {
@@ -177,9 +177,9 @@ const WriteCase kWriteCases[] = {
      {{"password", "x"}}, false, "users", nullptr, /*hiddenFromWriter=*/true},
 };
 
-class MemoryRulesWriteTest : public ::testing::TestWithParam<WriteCase> {};
+class MemoryAccessRulesWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(MemoryRulesWriteTest, DecidesAsTheServiceDoes) {
+TEST_P(MemoryAccessRulesWriteTest, DecidesAsTheServiceDoes) {
   const WriteCase& c = GetParam();
   RulesWorld world;
   RulesWorld::Client& observer = world.add(Who::Device);
@@ -241,7 +241,7 @@ TEST_P(MemoryRulesWriteTest, DecidesAsTheServiceDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemoryRulesWriteTest, ::testing::ValuesIn(kWriteCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryAccessRulesWriteTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- reads -------------------------------------------------------------------------------------
@@ -264,9 +264,9 @@ const ReadCase kReadCases[] = {
     {"unreadable_leaf_refused", Who::Anna, "users/anna/password", nullptr, true},
 };
 
-class MemoryRulesReadTest : public ::testing::TestWithParam<ReadCase> {};
+class MemoryAccessRulesReadTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(MemoryRulesReadTest, GetAndSubscribeDecideAsTheServiceDoes) {
+TEST_P(MemoryAccessRulesReadTest, GetAndSubscribeDecideAsTheServiceDoes) {
   const ReadCase& c = GetParam();
   RulesWorld world;
   RulesWorld::Client& reader = world.add(c.who);
@@ -285,10 +285,10 @@ TEST_P(MemoryRulesReadTest, GetAndSubscribeDecideAsTheServiceDoes) {
   EXPECT_THAT(sub, SizeIs(c.refused ? 1 : 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemoryRulesReadTest, ::testing::ValuesIn(kReadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryAccessRulesReadTest, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MemoryRulesTest, SubscriptionRefusedBeforeSignInIsAdmittedOnReconnection) {
+TEST(MemoryAccessRulesTest, SubscriptionRefusedBeforeSignInIsAdmittedOnReconnection) {
   RulesWorld world;
   RulesWorld::Client& c = world.add(Who::Anonymous);
   std::vector<std::string> seen;
@@ -305,7 +305,7 @@ TEST(MemoryRulesTest, SubscriptionRefusedBeforeSignInIsAdmittedOnReconnection) {
   EXPECT_THAT(seen, ElementsAre("null", R"({"n":2})"));
 }
 
-TEST(MemoryRulesTest, ChildQueryLeavesOutUnreadablePartsAndIsRefusedWhereUnreadable) {
+TEST(MemoryAccessRulesTest, ChildQueryLeavesOutUnreadablePartsAndIsRefusedWhereUnreadable) {
   RulesWorld world;
   RulesWorld::Client& c = world.add(Who::Device);
   std::vector<std::string> users, secrets;
@@ -323,7 +323,7 @@ TEST(MemoryRulesTest, ChildQueryLeavesOutUnreadablePartsAndIsRefusedWhereUnreada
 
 // --- own layer ---------------------------------------------------------------------------------
 
-TEST(MemoryRulesTest, RefusedWriteRevertsOnlyItselfAmongOwnPendingWrites) {
+TEST(MemoryAccessRulesTest, RefusedWriteRevertsOnlyItselfAmongOwnPendingWrites) {
   RulesWorld world;
   RulesWorld::Client& anna = world.add(Who::Anna);
   std::vector<std::string> seen;
@@ -343,7 +343,7 @@ TEST(MemoryRulesTest, RefusedWriteRevertsOnlyItselfAmongOwnPendingWrites) {
 // A conditional update tells nothing the writer may not read: a condition on an unreadable path,
 // or a write it may not make, is refused before any value is compared; the values found leave out
 // what the writer may not read, and a condition compares with the value as the writer sees it.
-TEST(MemoryRulesTest, UpdateIfIsRefusedWhereTheWriterMayNotReadOrWrite) {
+TEST(MemoryAccessRulesTest, UpdateIfIsRefusedWhereTheWriterMayNotReadOrWrite) {
   struct Case {
     const char* name;
     const char* base;
@@ -392,7 +392,7 @@ TEST(MemoryRulesTest, UpdateIfIsRefusedWhereTheWriterMayNotReadOrWrite) {
   }
 }
 
-TEST(MemoryRulesTest, OfflineWritesAreDecidedWhenTheyReachTheService) {
+TEST(MemoryAccessRulesTest, OfflineWritesAreDecidedWhenTheyReachTheService) {
   RulesWorld world;
   RulesWorld::Client& anna = world.add(Who::Anna);
   std::vector<std::string> seen;
@@ -412,7 +412,7 @@ TEST(MemoryRulesTest, OfflineWritesAreDecidedWhenTheyReachTheService) {
 
 // --- on-disconnect writes ----------------------------------------------------------------------
 
-TEST(MemoryRulesTest, OnDisconnectWriteRunsWithTheRightsOfItsRegistrant) {
+TEST(MemoryAccessRulesTest, OnDisconnectWriteRunsWithTheRightsOfItsRegistrant) {
   RulesWorld world;
   RulesWorld::Client& anna = world.add(Who::Anna);
   anna.db->onDisconnectSet("users/anna/oL", false);
@@ -425,7 +425,7 @@ TEST(MemoryRulesTest, OnDisconnectWriteRunsWithTheRightsOfItsRegistrant) {
   EXPECT_EQ(world.tree()["users"]["anna"]["oL"], false);
 }
 
-TEST(MemoryRulesTest, OnDisconnectWriteRefusedAtRegistrationNeverRuns) {
+TEST(MemoryAccessRulesTest, OnDisconnectWriteRefusedAtRegistrationNeverRuns) {
   RulesWorld world;
   RulesWorld::Client& anna = world.add(Who::Anna);
   anna.db->onDisconnectSet("users/bruno/oL", false);
@@ -435,7 +435,7 @@ TEST(MemoryRulesTest, OnDisconnectWriteRefusedAtRegistrationNeverRuns) {
   EXPECT_FALSE(world.tree()["users"]["bruno"].contains("oL"));
 }
 
-TEST(MemoryRulesTest, OnDisconnectWriteRefusedWhenItRunsIsSkipped) {
+TEST(MemoryAccessRulesTest, OnDisconnectWriteRefusedWhenItRunsIsSkipped) {
   // A guest may write the vote of a table, not the rest of it: whether a whole-record write is
   // allowed depends on what it would change when it runs.
   constexpr char kTableRules[] = R"({
@@ -457,10 +457,10 @@ TEST(MemoryRulesTest, OnDisconnectWriteRefusedWhenItRunsIsSkipped) {
   anna.db->dropConnection();
   EXPECT_EQ(world.tree()["tavolo"]["bruno"], Json::parse(R"({"voto":0,"x":1})"));
   EXPECT_EQ(world.tree()["stanza"]["s1"]["n"], 9) << "each registration runs as its own write";
-  EXPECT_THAT(anna.console, ElementsAre(HasSubstr("refused by the rules at tavolo/bruno/x")));
+  EXPECT_THAT(anna.console, ElementsAre(HasSubstr("refused by the access rules at tavolo/bruno/x")));
 }
 
-TEST(MemoryRulesTest, OnDisconnectWritesAreArmedAgainWithTheIdentityAtReconnection) {
+TEST(MemoryAccessRulesTest, OnDisconnectWritesAreArmedAgainWithTheIdentityAtReconnection) {
   RulesWorld world;
   RulesWorld::Client& anna = world.add(Who::Anna);
   anna.db->onDisconnectSet("users/anna/oL", false);
@@ -484,7 +484,7 @@ TEST(MemoryRulesTest, OnDisconnectWritesAreArmedAgainWithTheIdentityAtReconnecti
 
 // A name registered again after its account was removed belongs to the new registrant alone: the
 // devices the old owner left logged in come back as nobody.
-TEST(MemoryRulesTest, ARegistrationOfAFreedNameUnbindsTheOldOwnersDevices) {
+TEST(MemoryAccessRulesTest, ARegistrationOfAFreedNameUnbindsTheOldOwnersDevices) {
   RulesWorld world;
   auto registers = [&](RulesWorld::Client& c) {
     std::optional<bool> created;
@@ -506,7 +506,7 @@ TEST(MemoryRulesTest, ARegistrationOfAFreedNameUnbindsTheOldOwnersDevices) {
   EXPECT_EQ(world.add(Who::Device, newDevice).db->identity().user, "nuovo") << "the registrant's own device";
 }
 
-TEST(MemoryRulesTest, IdentityFollowsSignInAndTheHooks) {
+TEST(MemoryAccessRulesTest, IdentityFollowsSignInAndTheHooks) {
   RulesWorld world;
   RulesWorld::Client& a = world.add(Who::Anonymous);
   RulesWorld::Client& b = world.add(Who::Device);
@@ -524,7 +524,7 @@ TEST(MemoryRulesTest, IdentityFollowsSignInAndTheHooks) {
   EXPECT_TRUE(a.db->identity().isOperator);
 }
 
-TEST(MemoryRulesTest, RulesFileIsLoadedAsTheServiceLoadsIt) {
+TEST(MemoryAccessRulesTest, AccessRulesFileIsLoadedAsTheServiceLoadsIt) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("tarvola_memrules_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   std::filesystem::create_directories(dir);
@@ -557,7 +557,7 @@ TEST(MemoryRulesTest, RulesFileIsLoadedAsTheServiceLoadsIt) {
   EXPECT_THAT(console, SizeIs(1));
 }
 
-TEST(MemoryRulesTest, WithoutRulesEverythingIsAllowed) {
+TEST(MemoryAccessRulesTest, WithoutAccessRulesEverythingIsAllowed) {
   ManualClock clock;
   EventLoop loop(clock);
   MemoryDatabase database;

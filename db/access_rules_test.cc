@@ -1,4 +1,4 @@
-#include "db/rules.h"
+#include "db/access_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ const char* kAccountRules = R"({
   }
 })";
 
-Rules accountRules() {
+AccessRules accountRules() {
   std::string error;
-  auto rules = Rules::parseText(kAccountRules, &error);
+  auto rules = AccessRules::parseText(kAccountRules, &error);
   EXPECT_TRUE(rules) << error;
   return std::move(*rules);
 }
@@ -53,8 +53,8 @@ const json kWorld = {
     {"man", {{"v", "n"}}},
     {"stanza", {{"anna", {{"stato", "attesa"}, {"pls", {{"anna", {{"pnt", "si"}}}}}}}}}};
 
-TEST(RulesTest, WritesAreCheckedWhereTheyChange) {
-  Rules rules = accountRules();
+TEST(AccessRulesTest, WritesAreCheckedWhereTheyChange) {
+  AccessRules rules = accountRules();
   NodePtr root = tree(kWorld);
   struct Case {
     const char* what;
@@ -112,8 +112,8 @@ TEST(RulesTest, WritesAreCheckedWhereTheyChange) {
   }
 }
 
-TEST(RulesTest, ReadsHideWhatTheyMayNotSee) {
-  Rules rules = accountRules();
+TEST(AccessRulesTest, ReadsHideWhatTheyMayNotSee) {
+  AccessRules rules = accountRules();
   NodePtr root = tree(kWorld);
   EXPECT_FALSE(rules.canRead(kNobody, path("users/anna")));
   EXPECT_TRUE(rules.canRead(kDevice, path("users/anna")));
@@ -131,9 +131,9 @@ TEST(RulesTest, ReadsHideWhatTheyMayNotSee) {
   EXPECT_EQ(rules.filterRead(kAnna, path("users/anna"), onlyPassword), nullptr);
 }
 
-TEST(RulesTest, DefaultFileNeedsASignedInDevice) {
+TEST(AccessRulesTest, DefaultFileNeedsASignedInDevice) {
   std::string error;
-  auto rules = Rules::parseText(R"({"version":1,"rules":{"":{"read":"auth.device != null",
+  auto rules = AccessRules::parseText(R"({"version":1,"rules":{"":{"read":"auth.device != null",
       "write":"auth.device != null"}}})", &error);
   ASSERT_TRUE(rules) << error;
   WriteBatch batch;
@@ -145,7 +145,7 @@ TEST(RulesTest, DefaultFileNeedsASignedInDevice) {
   EXPECT_TRUE(rules->canRead(kDevice, path("")));
 }
 
-TEST(RulesTest, ConditionsEvaluate) {
+TEST(AccessRulesTest, ConditionsEvaluate) {
   struct Case {
     const char* condition;
     AuthIdentity who;
@@ -167,13 +167,13 @@ TEST(RulesTest, ConditionsEvaluate) {
   for (const auto& c : cases) {
     json file = {{"version", 1}, {"rules", {{"x/$name", {{"read", c.condition}}}}}};
     std::string error;
-    auto rules = Rules::parse(file, &error);
+    auto rules = AccessRules::parse(file, &error);
     ASSERT_TRUE(rules) << c.condition << ": " << error;
     EXPECT_EQ(rules->canRead(c.who, path("x/anna")), c.grants) << c.condition;
   }
 }
 
-TEST(RulesTest, BadFilesAreRefusedWithAReason) {
+TEST(AccessRulesTest, BadFilesAreRefusedWithAReason) {
   struct Case {
     const char* text;
     const char* reasonContains;
@@ -198,19 +198,19 @@ TEST(RulesTest, BadFilesAreRefusedWithAReason) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(Rules::parseText(c.text, &error)) << c.text;
+    EXPECT_FALSE(AccessRules::parseText(c.text, &error)) << c.text;
     EXPECT_NE(error.find(c.reasonContains), std::string::npos) << c.text << " -> " << error;
   }
   // Deep nesting of a condition is refused, not a stack overflow.
   std::string deep(5000, '(');
   std::string error;
   json file = {{"version", 1}, {"rules", {{"a", {{"read", deep}}}}}};
-  EXPECT_FALSE(Rules::parse(file, &error));
+  EXPECT_FALSE(AccessRules::parse(file, &error));
 }
 
-TEST(RulesTest, LiteralKeyShadowsTheWildcard) {
+TEST(AccessRulesTest, LiteralKeyShadowsTheWildcard) {
   std::string error;
-  auto rules = Rules::parseText(R"({"version":1,"rules":{
+  auto rules = AccessRules::parseText(R"({"version":1,"rules":{
       "users/$name": {"read": true},
       "users/admin": {"read": "auth.operator"}}})", &error);
   ASSERT_TRUE(rules) << error;

@@ -1,0 +1,109 @@
+#include "server/service_core.h"
+
+#include "server/device_credentials.h"
+#include "server/request_fields.h"
+#include "server/service_session.h"
+
+namespace tarvola::server {
+namespace {
+
+constexpr int64_t kProtocolVersion = 1;
+constexpr char kServerName[] = "tarvola-db/0.1";
+
+}  // namespace
+
+void ServiceCore::hello(Session& session, const Json& frame, const Json& id) {
+  if (session.greeted) return fail(session, id, "bad_request", "hello was already received");
+  auto v = frame.find("v");
+  if (v == frame.end() || !v->is_number_integer()) {
+    fail(session, id, "bad_request", "hello needs the protocol version \"v\"");
+    return emitClose(session.sink, 1008, "bad hello");
+  }
+  if (v->get<int64_t>() != kProtocolVersion) {
+    emit(session.sink, {{"op", "error"}, {"id", id}, {"code", "unsupported_version"},
+                        {"message", "this service speaks protocol version 1"}, {"supported", {kProtocolVersion}}});
+    return emitClose(session.sink, 1002, "unsupported protocol version");
+  }
+  session.greeted = true;
+  if (const std::string* resume = stringField(frame, "resume")) {
+    for (auto& [otherId, other] : sessions_) {
+      if (otherId != session.id && other->token == *resume) {
+        auto sink = other->sink;
+        endSession(otherId);  // its on-disconnect writes land before anything of this connection
+        emitClose(sink, 1000, "resumed by a new connection");
+        break;
+      }
+    }
+  }
+  reply(session, id,
+        {{"v", kProtocolVersion},
+         {"server", kServerName},
+         {"session", session.token},
+         {"time", now_()},
+         {"limits",
+          {{"maxFrameBytes", limits_.maxFrameBytes},
+           {"maxDepth", limits_.maxDepth},
+           {"maxKeyBytes", 768},
+           {"framesPerSecond", limits_.framesPerSecond},
+           {"burst", limits_.burst},
+           {"idleTimeoutMs", limits_.idleTimeoutMs},
+           {"maxSubscriptions", limits_.maxSubscriptions},
+           {"maxOnDisconnect", limits_.maxOnDisconnect},
+           {"maxOutgoingBytes", limits_.maxOutgoingBytes}}}});
+}
+
+void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
+  auto field = frame.find("credential");
+  if (field == frame.end() || field->is_null()) {
+    // A new device takes over the connection's user, so the client keeps it with the new credential.
+    IssuedCredential issued = issueDeviceCredential();
+    store_.addDevice(issued.device, issued.secretHash);
+    session.who.device = issued.device;
+    if (!session.who.user.empty()) store_.bindDeviceUser(issued.device, session.who.user);
+    Json fields = {{"device", issued.device}, {"credential", issued.credential}, {"created", true}};
+    if (!session.who.user.empty()) fields["user"] = session.who.user;
+    return reply(session, id, std::move(fields));
+  }
+  if (!field->is_string()) return fail(session, id, "bad_request", "\"credential\" must be a string");
+  std::string device, secret;
+  if (!parseCredential(field->get<std::string>(), &device, &secret)) {
+    return fail(session, id, "auth_failed", "malformed credential");
+  }
+  auto stored = store_.deviceSecretHash(device);
+  if (!stored || !sameHash(*stored, hashSecret(secret))) {
+    return fail(session, id, "auth_failed", "unknown credential");
+  }
+  // A known device brings its binding: the client signs in again after a restart or a
+  // reconnection with the credential alone, and is the user it last logged in as (or nobody).
+  session.who.device = device;
+  session.who.user = store_.deviceUser(device);
+  Json fields = {{"device", device}, {"created", false}};
+  if (!session.who.user.empty()) fields["user"] = session.who.user;
+  reply(session, id, std::move(fields));
+}
+
+void ServiceCore::bindUser(Session& session, const std::string& user) {
+  session.who.user = user;
+  if (!session.who.device.empty()) store_.bindDeviceUser(session.who.device, user);
+}
+
+void ServiceCore::logout(Session& session, const Json&, const Json& id) {
+  bindUser(session, "");
+  session.who.isOperator = false;  // operator rights are never kept beyond the connection
+  reply(session, id, {});
+}
+
+void ServiceCore::becomeOperator(Session& session, const Json& frame, const Json& id) {
+  const std::string* credential = stringField(frame, "credential");
+  if (!credential) return fail(session, id, "bad_request", "\"credential\" must be a string");
+  if (!operator_.enabled()) return fail(session, id, "operator_disabled", "this service has no operator credential");
+  if (!session.failures.allows(now_())) return fail(session, id, "rate_limited", "too many failed attempts; retry later");
+  if (!operator_.matches(*credential)) {
+    session.failures.failed(now_());
+    return fail(session, id, "auth_failed", "wrong operator credential");
+  }
+  session.who.isOperator = true;
+  reply(session, id, {{"operator", true}});
+}
+
+}  // namespace tarvola::server

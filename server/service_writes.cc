@@ -1,0 +1,165 @@
+#include "server/service_core.h"
+
+#include <algorithm>
+
+#include "db/delta.h"
+#include "db/stored_password.h"
+#include "db/update.h"
+#include "server/request_fields.h"
+#include "server/service_session.h"
+
+namespace tarvola::server {
+namespace {
+
+constexpr size_t kMaxDeltaWrites = 256;
+
+nlohmann::json writesToJson(const db::WriteBatch& writes) {
+  nlohmann::json changes = nlohmann::json::array();
+  for (const auto& w : writes) changes.push_back({db::joinPath(w.path), db::nodeToJson(w.node)});
+  return changes;
+}
+
+}  // namespace
+
+void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
+  const std::string op = *stringField(frame, "op");  // the dispatcher found it among the ops
+  std::string code, why;
+  auto path = requestPath(frame, op == "update", &code, &why);
+  if (!path) return fail(session, id, code, why);
+  if (path->empty() && op != "update") return fail(session, id, "invalid_path", "the root cannot be " + op + "d");
+
+  std::vector<std::pair<std::string, Json>> values;
+  if (op == "update") {
+    auto it = frame.find("values");
+    if (it == frame.end() || !it->is_object()) return fail(session, id, "bad_request", "\"values\" must be an object");
+    if (it->empty()) return fail(session, id, "bad_request", "an update needs at least one path");
+    for (auto& [rel, value] : it->items()) values.emplace_back(rel, value);
+  } else if (op == "remove") {
+    values.emplace_back("", nullptr);
+  } else {
+    auto it = frame.find("value");
+    if (it == frame.end()) return fail(session, id, "bad_request", "\"value\" is required");
+    values.emplace_back("", *it);
+  }
+  db::WriteBatch batch;
+  if (!db::makeWriteBatch(*path, values, &batch, &why)) {
+    // The engine's reasons name a path or a value; tell them apart for the client's sake.
+    bool pathFault = why.find("path") != std::string::npos || why.find("key") != std::string::npos ||
+                     why.find("overlap") != std::string::npos || why.find("below") != std::string::npos;
+    bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
+    return fail(session, id, pathFault && !valueFault ? "invalid_path" : "invalid_value", why);
+  }
+  // Registration: a create of users/<name> where no account is makes the connection <name>, so
+  // the rules see it with that identity (the owner's rights) and it stays bound afterwards. A
+  // record without a password is no account (others' inbox or friend writes to a free name): the
+  // registration replaces it, or anyone could make a name unregistrable by writing to it.
+  db::AuthIdentity who = session.who;
+  bool registers = false;
+  if (op == "create") {
+    if (batch.size() != 1 || !batch[0].node) return fail(session, id, "invalid_value", "create needs a value that stores something");
+    const bool registration = path->size() == 2 && (*path)[0] == "users";
+    const bool taken = registration ? db::holdsAccount(store_.root(), (*path)[1]) : db::nodeAt(store_.root(), *path) != nullptr;
+    if (taken) {
+      // "Already there" tells what is there: only to a connection that may read the path or could
+      // have written it. Anyone else gets the refusal an absent path would give. (Whether a name is
+      // registered is public: it is what registration answers.)
+      std::string denied;
+      if (!registration && !rules_.canRead(who, *path) && !rules_.canWrite(who, store_.root(), batch, &denied)) {
+        return fail(session, id, "permission_denied", "write denied at " + denied);
+      }
+      return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
+    }
+    if (registration) {
+      registers = true;
+      who.user = (*path)[1];
+    }
+  }
+  std::string denied;
+  if (!rules_.canWrite(who, store_.root(), batch, &denied)) {
+    return fail(session, id, "permission_denied", "write denied at " + denied);
+  }
+  commit(batch);
+  Json fields = {{"rev", store_.revision()}};
+  if (op == "create") fields["created"] = true;
+  if (registers) {
+    // The name was free, so any device still bound to it belonged to an account that is gone: it
+    // must not come back as the new owner.
+    for (const std::string& device : store_.devicesBoundTo(who.user)) {
+      if (device != session.who.device) store_.bindDeviceUser(device, "");
+    }
+    bindUser(session, who.user);
+    fields["user"] = who.user;
+  }
+  reply(session, id, std::move(fields));
+}
+
+void ServiceCore::commit(const db::WriteBatch& batch) {
+  db::UpdateResult result = store_.apply(batch);
+  if (result.changed.empty()) return;
+  const uint64_t rev = store_.revision();
+  for (uint64_t indexId : index_.affected(result.changed)) {
+    if (auto l = listeners_.find(indexId); l != listeners_.end()) {
+      Listener& listener = l->second;
+      auto s = sessions_.find(listener.session);
+      if (s == sessions_.end()) continue;
+      db::NodePtr now = visible(s->second->who, listener.path, db::nodeAt(result.root, listener.path));
+      if (db::deepEqual(now, listener.lastSent)) continue;
+      db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
+      listener.lastSent = now;
+      emit(s->second->sink, {{"op", "delta"}, {"sub", listener.sub}, {"rev", rev}, {"changes", writesToJson(changes)}});
+    } else if (auto q = queries_.find(indexId); q != queries_.end()) {
+      SharedQuery& shared = q->second;
+      db::ChildWindow::Events events = shared.window->update(result.root, result.changed);
+      if (events.added.empty() && events.removed.empty()) continue;
+      for (const auto& [sessionId, sub] : shared.members) {
+        auto s = sessions_.find(sessionId);
+        if (s == sessions_.end()) continue;
+        Json added = Json::array();
+        for (const auto& child : events.added) {
+          db::Path childPath = shared.window->path();
+          childPath.push_back(child.key);
+          added.push_back({child.key, db::nodeToJson(visible(s->second->who, childPath, child.node))});
+        }
+        emit(s->second->sink, {{"op", "children"}, {"sub", sub}, {"rev", rev}, {"added", std::move(added)},
+                               {"removed", events.removed}});
+      }
+    }
+  }
+}
+
+void ServiceCore::onDisconnectSet(Session& session, const Json& frame, const Json& id) {
+  std::string code, why;
+  auto path = requestPath(frame, false, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  auto value = frame.find("value");
+  if (value == frame.end()) return fail(session, id, "bad_request", "\"value\" is required");
+  db::WriteBatch batch;
+  std::vector<std::pair<std::string, Json>> values{{"", *value}};
+  if (!db::makeWriteBatch(*path, values, &batch, &why)) return fail(session, id, "invalid_value", why);
+  // Checked against the tree as it is now; checked again when it runs.
+  std::string denied;
+  if (!rules_.canWrite(session.who, store_.root(), batch, &denied)) {
+    return fail(session, id, "permission_denied", "write denied at " + denied);
+  }
+  std::string key = db::joinPath(*path);
+  auto& regs = session.onDisconnect;
+  auto existing = std::find_if(regs.begin(), regs.end(), [&](const auto& r) { return r.path == key; });
+  if (existing != regs.end()) {
+    regs.erase(existing);
+  } else if (regs.size() >= limits_.maxOnDisconnect) {
+    return fail(session, id, "too_many_registrations", "on-disconnect limit reached");
+  }
+  regs.push_back({key, std::move(batch), session.who});
+  reply(session, id, {});
+}
+
+void ServiceCore::onDisconnectCancel(Session& session, const Json& frame, const Json& id) {
+  std::string code, why;
+  auto path = requestPath(frame, false, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  std::string key = db::joinPath(*path);
+  std::erase_if(session.onDisconnect, [&](const auto& r) { return r.path == key; });
+  reply(session, id, {});
+}
+
+}  // namespace tarvola::server
