@@ -30,7 +30,7 @@ bool makeConditions(const Path& base, const std::map<std::string, nlohmann::json
                     std::string* error);
 
 // True when every condition holds, valueAt giving the value at a condition's path as the writer
-// sees it (the stored node, or what the rules let the writer read of it).
+// sees it (the stored node, or what the access rules let the writer read of it).
 bool conditionsHold(const ConditionList& conditions, const std::function<NodePtr(const Path&)>& valueAt);
 
 // The values found at the conditions' paths, keyed as the conditions are (null when absent).

@@ -79,7 +79,7 @@ class Database {
   virtual bool isSignedIn() const = 0;
 
   // Accounts. The service checks password against the password stored for user and, when they
-  // match, binds this connection and its signed-in device to user: the rules then see the
+  // match, binds this connection and its signed-in device to user: the access rules then see the
   // connection as that user, and every later sign-in of the device (a reconnection, the next
   // start of the app) is bound again, until logOut. A create of users/<name> that writes binds
   // the same way. done runs later on the loop; WrongPassword also when the stored password cannot
@@ -134,8 +134,8 @@ class Database {
   // service has decided: after reconnection when the connection is lost, the call then judged
   // against the tree as it is then. Keys of found are the keys of conditions; found is empty when
   // applied, and also when the call was refused outright: an invalid call (console line), or one
-  // the rules refuse (console line: permission_denied) because the writer may not read some
-  // condition path or may not make the write. The rules are checked before any value is compared,
+  // the access rules refuse (console line: permission_denied) because the writer may not read some
+  // condition path or may not make the write. The access rules are checked before any value is compared,
   // so a refusal tells nothing about the values.
   virtual void updateIf(std::string_view basePath, const PathConditions& conditions, const PathValues& values,
                         ConditionalHandler done) = 0;
