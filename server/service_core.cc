@@ -42,6 +42,7 @@ const ServiceCore::Op ServiceCore::kOps[] = {
   {"remove",             &ServiceCore::write,              true,  false, false, true},
   {"update",             &ServiceCore::write,              true,  false, false, true},
   {"create",             &ServiceCore::write,              true,  false, false, true},   // and registration's binding
+  {"updateIf",           &ServiceCore::updateIf,           true,  false, false, true},
   {"listen",             &ServiceCore::listen,             true,  false, false, false},
   {"query",              &ServiceCore::query,              true,  false, false, false},
   {"unlisten",           &ServiceCore::unlisten,           true,  false, false, false},

@@ -164,6 +164,7 @@ class ServiceCore {
   void ping(Session& session, const Json& frame, const Json& id);
   void get(Session& session, const Json& frame, const Json& id);
   void write(Session& session, const Json& frame, const Json& id);  // set, remove, update, create
+  void updateIf(Session& session, const Json& frame, const Json& id);
   void listen(Session& session, const Json& frame, const Json& id);
   void query(Session& session, const Json& frame, const Json& id);
   void unlisten(Session& session, const Json& frame, const Json& id);

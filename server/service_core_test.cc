@@ -149,6 +149,10 @@ TEST_F(CoreTest, BadInputIsAnsweredAndNeverTouchesTheTree) {
       {"{\"id\":1,\"op\":\"signIn\",\"credential\":\"" + std::string(32, 'a') + ":" + std::string(64, 'b') + "\"}",
        "auth_failed"},
       {"{\"id\":1,\"op\":\"onDisconnectSet\",\"path\":\"a[\",\"value\":1}", "invalid_path"},
+      {"{\"id\":1,\"op\":\"updateIf\",\"path\":\"a\",\"values\":{\"b\":1}}", "bad_request"},
+      {"{\"id\":1,\"op\":\"updateIf\",\"path\":\"a\",\"conditions\":{},\"values\":{}}", "bad_request"},
+      {"{\"id\":1,\"op\":\"updateIf\",\"path\":\"a\",\"conditions\":{\"b.c\":1},\"values\":{\"b\":1}}",
+       "invalid_path"},
       {"{\"id\":1,\"op\":\"set\",\"path\":\"a\",\"value\":\"\xff\"}", "bad_frame"},
       {std::string(5000, ' '), "bad_frame"},
   };
@@ -206,6 +210,7 @@ TEST_F(CoreTest, OpTableSaysWhichOpsWrite) {
       {"remove", {{"op", "remove"}, {"path", "a"}}},
       {"update", {{"op", "update"}, {"path", "b"}, {"values", {{"c", 1}}}}},
       {"create", {{"op", "create"}, {"path", "d"}, {"value", 1}}},
+      {"updateIf", {{"op", "updateIf"}, {"path", "f"}, {"conditions", {{"g", nullptr}}}, {"values", {{"g", 1}}}}},
       {"listen", {{"op", "listen"}, {"sub", 1}, {"path", "b"}}},
       {"query", {{"op", "query"}, {"sub", 2}, {"path", "b"}, {"orderBy", "c"}, {"limit", 5}}},
       {"unlisten", {{"op", "unlisten"}, {"sub", 1}}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/condition.h"
 #include "db/delta.h"
 #include "db/stored_password.h"
 #include "db/update.h"
@@ -12,6 +13,14 @@ namespace tarvola::server {
 namespace {
 
 constexpr size_t kMaxDeltaWrites = 256;
+
+// The engine's reasons name a path or a value; tell them apart for the client's sake.
+const char* faultCode(const std::string& why) {
+  bool pathFault = why.find("path") != std::string::npos || why.find("key") != std::string::npos ||
+                   why.find("overlap") != std::string::npos || why.find("below") != std::string::npos;
+  bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
+  return pathFault && !valueFault ? "invalid_path" : "invalid_value";
+}
 
 nlohmann::json writesToJson(const db::WriteBatch& writes) {
   nlohmann::json changes = nlohmann::json::array();
@@ -42,13 +51,7 @@ void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
     values.emplace_back("", *it);
   }
   db::WriteBatch batch;
-  if (!db::makeWriteBatch(*path, values, &batch, &why)) {
-    // The engine's reasons name a path or a value; tell them apart for the client's sake.
-    bool pathFault = why.find("path") != std::string::npos || why.find("key") != std::string::npos ||
-                     why.find("overlap") != std::string::npos || why.find("below") != std::string::npos;
-    bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
-    return fail(session, id, pathFault && !valueFault ? "invalid_path" : "invalid_value", why);
-  }
+  if (!db::makeWriteBatch(*path, values, &batch, &why)) return fail(session, id, faultCode(why), why);
   // Registration: a create of users/<name> where no account is makes the connection <name>, so
   // the rules see it with that identity (the owner's rights) and it stays bound afterwards. A
   // record without a password is no account (others' inbox or friend writes to a free name): the
@@ -91,6 +94,44 @@ void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
     fields["user"] = who.user;
   }
   reply(session, id, std::move(fields));
+}
+
+void ServiceCore::updateIf(Session& session, const Json& frame, const Json& id) {
+  std::string code, why;
+  auto path = requestPath(frame, true, &code, &why);
+  if (!path) return fail(session, id, code, why);
+  auto valuesField = frame.find("values");
+  auto conditionsField = frame.find("conditions");
+  if (valuesField == frame.end() || !valuesField->is_object() || conditionsField == frame.end() ||
+      !conditionsField->is_object()) {
+    return fail(session, id, "bad_request", "\"conditions\" and \"values\" must be objects");
+  }
+  if (valuesField->empty()) return fail(session, id, "bad_request", "an update needs at least one path");
+  std::vector<std::pair<std::string, Json>> values;
+  for (auto& [rel, value] : valuesField->items()) values.emplace_back(rel, value);
+  std::map<std::string, Json> wanted;
+  for (auto& [rel, value] : conditionsField->items()) wanted[rel] = value;
+  db::WriteBatch batch;
+  db::ConditionList conditions;
+  if (!db::makeWriteBatch(*path, values, &batch, &why) || !db::makeConditions(*path, wanted, &conditions, &why)) {
+    return fail(session, id, faultCode(why), why);
+  }
+  // The rights first, so that a refusal tells nothing about the values compared.
+  const db::AuthIdentity& who = session.who;
+  for (const auto& c : conditions) {
+    if (!rules_.canRead(who, c.path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(c.path));
+  }
+  std::string denied;
+  if (!rules_.canWrite(who, store_.root(), batch, &denied)) {
+    return fail(session, id, "permission_denied", "write denied at " + denied);
+  }
+  const db::NodePtr root = store_.root();
+  auto valueAt = [&](const db::Path& p) { return visible(who, p, db::nodeAt(root, p)); };
+  if (!db::conditionsHold(conditions, valueAt)) {
+    return reply(session, id, {{"applied", false}, {"found", db::foundValues(conditions, valueAt)}, {"rev", store_.revision()}});
+  }
+  commit(batch);
+  reply(session, id, {{"applied", true}, {"rev", store_.revision()}});
 }
 
 void ServiceCore::commit(const db::WriteBatch& batch) {

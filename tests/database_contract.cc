@@ -412,10 +412,6 @@ TEST_P(DatabaseContractTest, BadPathsOfReadsAndSubscriptions) {
   EXPECT_EQ(console.size(), 5u);
 }
 
-// tarvola-db learns updateIf in a following change; until then its harness skips these.
-#define SKIP_WITHOUT_UPDATE_IF() \
-  if (GetParam().name == "Service") GTEST_SKIP() << "updateIf not served yet"
-
 // Every outcome of a conditional update, in order.
 struct Outcomes {
   struct Outcome {
@@ -438,7 +434,6 @@ struct ConditionCase {
 };
 
 TEST_P(DatabaseContractTest, UpdateIfAppliesOnlyWhileEveryConditionHolds) {
-  SKIP_WITHOUT_UPDATE_IF();
   const Json room = {{"init", "w"}, {"host", "anna"}, {"pls", {{"anna", {{"cG", "x"}}}}}, {"mode", {1, 2}}};
   const ConditionCase cases[] = {
       {"no conditions", {}, true, {}},
@@ -480,7 +475,6 @@ TEST_P(DatabaseContractTest, UpdateIfAppliesOnlyWhileEveryConditionHolds) {
 }
 
 TEST_P(DatabaseContractTest, UpdateIfAppliesForExactlyOneOfTwoRacingClients) {
-  SKIP_WITHOUT_UPDATE_IF();
   db(0).set("stanza/anna/init", "w");
   settle();
   Values ownFirst, ownSecond;
@@ -506,7 +500,6 @@ TEST_P(DatabaseContractTest, UpdateIfAppliesForExactlyOneOfTwoRacingClients) {
 }
 
 TEST_P(DatabaseContractTest, OfflineUpdateIfIsJudgedWhenItReachesTheService) {
-  SKIP_WITHOUT_UPDATE_IF();
   db(0).set("t", {{"turn", "anna"}, {"n", 0}});
   settle();
   Values mine;
@@ -537,7 +530,6 @@ TEST_P(DatabaseContractTest, OfflineUpdateIfIsJudgedWhenItReachesTheService) {
 }
 
 TEST_P(DatabaseContractTest, BadUpdateIfWritesOneConsoleLineAndAnswersNotApplied) {
-  SKIP_WITHOUT_UPDATE_IF();
   const BadCall cases[] = {
       {"bad base path", [](Database& d) { d.updateIf("bad/a.b", {}, {{"x", 1}}, nullptr); }},
       {"bad condition key", [](Database& d) { d.updateIf("bad", {{"a$", 1}}, {{"x", 1}}, nullptr); }},
