@@ -44,7 +44,7 @@ bool markReadBelow(Pattern& p) {
 }
 
 std::shared_ptr<const AccessRuleExpr> parseCondition(const nlohmann::json& value,
-                                               const std::set<std::string>& variables,
+                                               const std::set<std::string>& variables, bool forWrite,
                                                const std::string& where, std::string* error) {
   if (value.is_boolean()) return AccessRuleExpr::constant(value.get<bool>());
   if (!value.is_string()) {
@@ -52,7 +52,7 @@ std::shared_ptr<const AccessRuleExpr> parseCondition(const nlohmann::json& value
     return nullptr;
   }
   std::string reason;
-  auto expr = AccessRuleExpr::parse(value.get<std::string>(), variables, &reason);
+  auto expr = AccessRuleExpr::parse(value.get<std::string>(), variables, forWrite, &reason);
   if (!expr) *error = where + ": " + reason;
   return expr;
 }
@@ -120,7 +120,7 @@ bool addPattern(Pattern& root, const std::string& text, const nlohmann::json& bo
       *error = where + ": " + kind + " given twice for the same pattern";
       return false;
     }
-    *slot = parseCondition(condition, variables, where + " " + kind, error);
+    *slot = parseCondition(condition, variables, kind == "write", where + " " + kind, error);
     if (!*slot) return false;
   }
   return true;
@@ -155,7 +155,8 @@ Walk walk(const Pattern* root, const Path& path, bool forWrite) {
 
 // Checks every write condition inside a replaced subtree whose node changes.
 bool checkBelow(const Pattern& pattern, Path& path, const NodePtr& before, const NodePtr& after,
-                const AuthIdentity& who, AccessRuleBindings& bindings, std::string* denied) {
+                const AuthIdentity& who, AccessRuleBindings& bindings, const AccessRuleTrees& trees,
+                std::string* denied) {
   auto visit = [&](const Pattern& child, const std::string& key, const std::string* variable) {
     NodePtr b = before ? before->child(key) : nullptr;
     NodePtr a = after ? after->child(key) : nullptr;
@@ -163,11 +164,11 @@ bool checkBelow(const Pattern& pattern, Path& path, const NodePtr& before, const
     path.push_back(key);
     if (variable) bindings.emplace_back(*variable, key);
     bool ok = true;
-    if (child.write && !child.write->grants(who, bindings)) {
+    if (child.write && !child.write->grants(who, bindings, &trees)) {
       ok = false;
       if (denied) *denied = joinPath(path);
     }
-    ok = ok && checkBelow(child, path, b, a, who, bindings, denied);
+    ok = ok && checkBelow(child, path, b, a, who, bindings, trees, denied);
     if (variable) bindings.pop_back();
     path.pop_back();
     return ok;
@@ -284,6 +285,7 @@ NodePtr AccessRules::filterRead(const AuthIdentity& who, const Path& path, const
 bool AccessRules::canWrite(const AuthIdentity& who, const NodePtr& root, const WriteBatch& batch,
                      std::string* denied) const {
   constexpr size_t kAll = std::numeric_limits<size_t>::max();
+  const AccessRuleTrees trees(root, batch);  // what data() and newData() read
   for (const Write& write : batch) {
     NodePtr before = nodeAt(root, write.path);
     // Only the places that really change are checked (see the header)...
@@ -298,13 +300,13 @@ bool AccessRules::canWrite(const AuthIdentity& who, const NodePtr& root, const W
     }
     for (const Write& change : changes) {
       Walk w = walk(root_.get(), change.path, true);
-      if (!w.deciding || !w.deciding->grants(who, w.bindings)) {
+      if (!w.deciding || !w.deciding->grants(who, w.bindings, &trees)) {
         if (denied) *denied = joinPath(change.path);
         return false;
       }
       if (w.end) {
         Path path = change.path;
-        if (!checkBelow(*w.end, path, nodeAt(root, change.path), change.node, who, w.bindings, denied)) {
+        if (!checkBelow(*w.end, path, nodeAt(root, change.path), change.node, who, w.bindings, trees, denied)) {
           return false;
         }
       }

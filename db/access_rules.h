@@ -3,8 +3,10 @@
 //
 // A rules file maps path patterns ("users/$name/msg") to a read and a write condition. A condition
 // is a small expression over the connection's identity (auth.device, auth.user, auth.operator) and
-// the pattern's variables ($name). For an access at a path, the deepest pattern on or above the
-// path that has a condition of that kind decides; with none, the access is refused.
+// the pattern's variables ($name); a write condition may also test the values stored at paths it
+// builds from them (data(...) before the write, newData(...) as the write would leave the tree). For
+// an access at a path, the deepest pattern on or above the path that has a condition of that kind
+// decides; with none, the access is refused.
 //
 // A write is checked where it changes something: at each place a value is put, replaced or
 // removed (the writes of the delta between the old and the new value), and, where a whole subtree

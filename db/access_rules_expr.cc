@@ -7,12 +7,12 @@ namespace {
 
 using ExprPtr = std::shared_ptr<const AccessRuleExpr>;
 
-// Recursive descent over the grammar in access_rules_expr.h. Depth is bounded so that a hostile rules
+// Recursive descent over the grammar in rules_expr.h. Depth is bounded so that a hostile rules
 // file cannot exhaust the stack.
 class Parser {
  public:
-  Parser(std::string_view text, const std::set<std::string>& variables)
-      : text_(text), variables_(variables) {}
+  Parser(std::string_view text, const std::set<std::string>& variables, bool storedValues)
+      : text_(text), variables_(variables), storedValues_(storedValues) {}
 
   ExprPtr parseAll(std::string* error) {
     ExprPtr result = parseOr();
@@ -78,17 +78,46 @@ class Parser {
       if (!operand) return nullptr;
       return make(AccessRuleExpr::Kind::Not, {operand});
     }
-    ExprPtr left = parsePrimary();
+    ExprPtr left = parseSum();
     if (!left) return nullptr;
     if (take("==")) {
-      ExprPtr right = parsePrimary();
+      ExprPtr right = parseSum();
       return right ? make(AccessRuleExpr::Kind::Equal, {left, right}) : nullptr;
     }
     if (take("!=")) {
-      ExprPtr right = parsePrimary();
+      ExprPtr right = parseSum();
       return right ? make(AccessRuleExpr::Kind::NotEqual, {left, right}) : nullptr;
     }
     return left;
+  }
+  ExprPtr parseSum() {
+    ExprPtr left = parsePrimary();
+    while (left && take("+")) {
+      ExprPtr right = parsePrimary();
+      if (!right) return nullptr;
+      left = make(AccessRuleExpr::Kind::Join, {left, right});
+    }
+    return left;
+  }
+  // After "data" or "newData": '(' path ')' '.exists()' or '.val()'.
+  ExprPtr parseStored(std::string tree) {
+    if (!storedValues_) return fail(tree + "() is for write conditions only");
+    if (!take("(")) return fail("expected '(' after " + tree);
+    if (++nesting_ > kMaxNesting) return fail("condition nested too deeply");
+    ExprPtr path = parseOr();
+    --nesting_;
+    if (!path) return nullptr;
+    if (!take(")")) return fail("expected ')'");
+    AccessRuleExpr::Kind kind;
+    if (take(".exists")) {
+      kind = AccessRuleExpr::Kind::Exists;
+    } else if (take(".val")) {
+      kind = AccessRuleExpr::Kind::Val;
+    } else {
+      return fail(tree + "() wants .exists() or .val()");
+    }
+    if (!take("(") || !take(")")) return fail("expected '()'");
+    return std::make_shared<AccessRuleExpr>(kind, AccessRuleValue{}, std::move(tree), std::vector<ExprPtr>{path});
   }
   ExprPtr constant(AccessRuleValue value) {
     return std::make_shared<AccessRuleExpr>(AccessRuleExpr::Kind::Constant, std::move(value), "",
@@ -144,12 +173,14 @@ class Parser {
     if (name == "auth.device") return make(AccessRuleExpr::Kind::Device, {});
     if (name == "auth.user") return make(AccessRuleExpr::Kind::User, {});
     if (name == "auth.operator") return make(AccessRuleExpr::Kind::Operator, {});
+    if (name == "data" || name == "newData") return parseStored(name);
     pos_ = start;
     return fail(name.empty() ? "unexpected character" : "unknown name '" + name + "'");
   }
 
   std::string_view text_;
   const std::set<std::string>& variables_;
+  const bool storedValues_;
   size_t pos_ = 0;
   int nesting_ = 0;
   std::string error_;
@@ -160,22 +191,61 @@ AccessRuleValue nullable(const std::string& text) {
   return text.empty() ? AccessRuleValue::null() : AccessRuleValue::of(text);
 }
 
+// The text a value joins as: strings as they are, integers in decimal; nothing else joins.
+std::optional<std::string> joinable(const AccessRuleValue& v) {
+  if (v.type == AccessRuleValue::Type::String) return v.text;
+  if (v.type == AccessRuleValue::Type::Int) return std::to_string(v.integer);
+  return std::nullopt;
+}
+
+AccessRuleValue leafValue(const NodePtr& node) {
+  if (!node) return AccessRuleValue::null();
+  switch (node->type()) {
+    case Node::Type::String:
+      return AccessRuleValue::of(node->stringValue());
+    case Node::Type::Int:
+      return AccessRuleValue::of(node->intValue());
+    case Node::Type::Bool:
+      return AccessRuleValue::of(node->boolValue());
+    case Node::Type::Double:
+    case Node::Type::Record:
+      return AccessRuleValue::null();
+  }
+  return AccessRuleValue::null();
+}
+
 }  // namespace
 
-ExprPtr AccessRuleExpr::parse(std::string_view text, const std::set<std::string>& allowedVariables,
+ExprPtr AccessRuleExpr::parse(std::string_view text, const std::set<std::string>& allowedVariables, bool storedValues,
                         std::string* error) {
-  return Parser(text, allowedVariables).parseAll(error);
+  return Parser(text, allowedVariables, storedValues).parseAll(error);
+}
+
+const NodePtr& AccessRuleTrees::after() const {
+  if (!after_) after_ = applyUpdate(before_, batch_).root;
+  return *after_;
 }
 
 ExprPtr AccessRuleExpr::constant(bool value) {
   return std::make_shared<AccessRuleExpr>(Kind::Constant, AccessRuleValue::of(value), "", std::vector<ExprPtr>{});
 }
 
-bool AccessRuleExpr::grants(const AuthIdentity& who, const AccessRuleBindings& bindings) const {
-  return evaluate(who, bindings).isTrue();
+bool AccessRuleExpr::grants(const AuthIdentity& who, const AccessRuleBindings& bindings, const AccessRuleTrees* trees) const {
+  return evaluate(Context{who, bindings, trees}).isTrue();
 }
 
-AccessRuleValue AccessRuleExpr::evaluate(const AuthIdentity& who, const AccessRuleBindings& bindings) const {
+NodePtr AccessRuleExpr::stored(const Context& context) const {
+  if (!context.trees) return nullptr;
+  AccessRuleValue path = operands_[0]->evaluate(context);
+  if (path.type != AccessRuleValue::Type::String) return nullptr;
+  std::optional<Path> parsed = parsePath(path.text);
+  if (!parsed) return nullptr;
+  return nodeAt(variable_ == "data" ? context.trees->before() : context.trees->after(), *parsed);
+}
+
+AccessRuleValue AccessRuleExpr::evaluate(const Context& context) const {
+  const AuthIdentity& who = context.who;
+  const AccessRuleBindings& bindings = context.bindings;
   switch (kind_) {
     case Kind::Constant:
       return constant_;
@@ -192,17 +262,26 @@ AccessRuleValue AccessRuleExpr::evaluate(const AuthIdentity& who, const AccessRu
       }
       return AccessRuleValue::null();
     case Kind::Not: {
-      AccessRuleValue v = operands_[0]->evaluate(who, bindings);
+      AccessRuleValue v = operands_[0]->evaluate(context);
       return AccessRuleValue::of(v.type == AccessRuleValue::Type::Null || (v.type == AccessRuleValue::Type::Bool && !v.boolean));
     }
     case Kind::And:
-      return AccessRuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() && operands_[1]->evaluate(who, bindings).isTrue());
+      return AccessRuleValue::of(operands_[0]->evaluate(context).isTrue() && operands_[1]->evaluate(context).isTrue());
     case Kind::Or:
-      return AccessRuleValue::of(operands_[0]->evaluate(who, bindings).isTrue() || operands_[1]->evaluate(who, bindings).isTrue());
+      return AccessRuleValue::of(operands_[0]->evaluate(context).isTrue() || operands_[1]->evaluate(context).isTrue());
     case Kind::Equal:
-      return AccessRuleValue::of(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings));
+      return AccessRuleValue::of(operands_[0]->evaluate(context) == operands_[1]->evaluate(context));
     case Kind::NotEqual:
-      return AccessRuleValue::of(!(operands_[0]->evaluate(who, bindings) == operands_[1]->evaluate(who, bindings)));
+      return AccessRuleValue::of(!(operands_[0]->evaluate(context) == operands_[1]->evaluate(context)));
+    case Kind::Join: {
+      std::optional<std::string> left = joinable(operands_[0]->evaluate(context));
+      std::optional<std::string> right = joinable(operands_[1]->evaluate(context));
+      return left && right ? AccessRuleValue::of(*left + *right) : AccessRuleValue::null();
+    }
+    case Kind::Exists:
+      return AccessRuleValue::of(stored(context) != nullptr);
+    case Kind::Val:
+      return leafValue(stored(context));
   }
   return AccessRuleValue::null();
 }

@@ -4,13 +4,21 @@
 //   expr    := and ('||' and)*
 //   and     := unary ('&&' unary)*
 //   unary   := '!' unary | compare
-//   compare := primary (('==' | '!=') primary)?
+//   compare := sum (('==' | '!=') sum)?
+//   sum     := primary ('+' primary)*
 //   primary := '(' expr ')' | true | false | null | 'text' | "text" | integer
 //            | auth.device | auth.user | auth.operator | $variable
+//            | ('data' | 'newData') '(' expr ')' '.' ('exists' | 'val') '(' ')'
 //
 // Values are null, booleans, integers and strings; == compares type and value. A condition grants
 // only when it evaluates to true; '!' is true for false and null. auth.device and auth.user are
-// null when the connection has none; auth.operator is a boolean.
+// null when the connection has none; auth.operator is a boolean. '+' joins strings (an integer
+// joins as its decimal text); with null or a boolean on either side it gives null.
+//
+// Stored values, in write conditions only: data(p) is the node at path p (a string such as
+// 'stanza/' + $host) in the tree as it is before the write, newData(p) as the whole request would
+// leave it. .exists() is true when a value is there; .val() is the value when it is a string, an
+// integer or a boolean, else null. A p that is not a string naming a valid path names nothing.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,25 +54,50 @@ struct AccessRuleValue {
 // Values of the pattern variables on the way to the checked path ("name" -> "anna").
 using AccessRuleBindings = std::vector<std::pair<std::string, std::string>>;
 
+// The trees a write condition may look at: the tree before the write, and (computed on first use)
+// the tree the whole batch would leave.
+class AccessRuleTrees {
+ public:
+  AccessRuleTrees(NodePtr before, const WriteBatch& batch) : before_(std::move(before)), batch_(batch) {}
+  const NodePtr& before() const { return before_; }
+  const NodePtr& after() const;
+
+ private:
+  NodePtr before_;
+  const WriteBatch& batch_;
+  mutable std::optional<NodePtr> after_;
+};
+
 class AccessRuleExpr {
  public:
-  // Parses text; variables must be among allowedVariables (the pattern's own). On failure returns
-  // null with a reason and the character position in *error.
+  // Parses text; variables must be among allowedVariables (the pattern's own); data() and
+  // newData() only when storedValues (write conditions). On failure returns null with a reason and
+  // the character position in *error.
   static std::shared_ptr<const AccessRuleExpr> parse(std::string_view text,
                                                const std::set<std::string>& allowedVariables,
-                                               std::string* error);
+                                               bool storedValues, std::string* error);
   static std::shared_ptr<const AccessRuleExpr> constant(bool value);
 
-  bool grants(const AuthIdentity& who, const AccessRuleBindings& bindings) const;
+  // trees: what data() and newData() read (null for read conditions, which have none).
+  bool grants(const AuthIdentity& who, const AccessRuleBindings& bindings, const AccessRuleTrees* trees = nullptr) const;
 
-  enum class Kind { Constant, Device, User, Operator, Variable, Not, And, Or, Equal, NotEqual };
+  enum class Kind {
+    Constant, Device, User, Operator, Variable, Not, And, Or, Equal, NotEqual, Join,
+    Exists, Val,  // operand: the path; variable_ is "data" or "newData"
+  };
   AccessRuleExpr(Kind kind, AccessRuleValue constant, std::string variable,
            std::vector<std::shared_ptr<const AccessRuleExpr>> operands)
       : kind_(kind), constant_(std::move(constant)), variable_(std::move(variable)),
         operands_(std::move(operands)) {}
 
  private:
-  AccessRuleValue evaluate(const AuthIdentity& who, const AccessRuleBindings& bindings) const;
+  struct Context {
+    const AuthIdentity& who;
+    const AccessRuleBindings& bindings;
+    const AccessRuleTrees* trees;
+  };
+  AccessRuleValue evaluate(const Context& context) const;
+  NodePtr stored(const Context& context) const;  // Exists, Val: the node their path names
 
   Kind kind_;
   AccessRuleValue constant_;

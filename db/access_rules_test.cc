@@ -173,6 +173,58 @@ TEST(AccessRulesTest, ConditionsEvaluate) {
   }
 }
 
+// Write conditions that read stored values: data() the tree before the write, newData() the tree
+// as the whole request would leave it, at paths joined from variables, auth.user and constants.
+TEST(AccessRulesTest, WriteConditionsReadStoredValues) {
+  const json world = {{"stanza", {{"anna", {{"stato", "attesa"}, {"max", 8}, {"ok", true}, {"x", 1.5},
+                                            {"pls", {{"anna", {{"pnt", "si"}}}, {"bruno", {{"pnt", "no"}}}}}}}}}};
+  struct Case {
+    const char* condition;
+    AuthIdentity who;
+    const char* write;  // relative to stanza/anna, with the value below
+    json value;
+    bool grants;
+  } cases[] = {
+      {"data('stanza/' + $host + '/pls/' + auth.user).exists()", kBruno, "stato", "pronto", true},
+      {"data('stanza/' + $host + '/pls/' + auth.user).exists()", kDevice, "stato", "pronto", false},  // null joins nothing
+      {"data('stanza/' + $host + '/pls/carla').exists()", kBruno, "stato", "pronto", false},
+      {"data('stanza/' + $host + '/stato').val() == 'attesa'", kBruno, "stato", "pronto", true},
+      {"data('stanza/' + $host + '/max').val() == 8", kBruno, "stato", "pronto", true},
+      {"data('stanza/' + $host + '/ok').val()", kBruno, "stato", "pronto", true},
+      {"data('stanza/' + $host + '/x').val() == null", kBruno, "stato", "pronto", true},  // a fraction: null
+      {"data('stanza/' + $host + '/pls').val() == null", kBruno, "stato", "pronto", true},  // a record: null
+      {"data('stanza/' + $host + '/' + 8).exists()", kBruno, "stato", "pronto", false},
+      {"data('stanza/' + $host + '/max/' + data('stanza/' + $host + '/max').val()).exists()", kBruno, "stato",
+       "pronto", false},
+      {"data('stanza/' + $host + '//pls').exists()", kBruno, "stato", "pronto", false},  // not a path
+      {"data('stanza/' + $host + '/stato').val() == 'pronto'", kBruno, "stato", "pronto", false},  // before
+      {"newData('stanza/' + $host + '/stato').val() == 'pronto'", kBruno, "stato", "pronto", true},  // after
+      {"!newData('stanza/' + $host).exists()", kBruno, "stato", nullptr, false},
+      {"'a' + true == null", kBruno, "stato", "pronto", true},
+  };
+  NodePtr root = tree(world);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition);
+    json file = {{"version", 1}, {"rules", {{"stanza/$host", {{"write", c.condition}}}}}};
+    std::string error;
+    auto rules = AccessRules::parse(file, &error);
+    ASSERT_TRUE(rules) << error;
+    WriteBatch batch;
+    std::vector<std::pair<std::string, json>> one{{c.write, c.value}};
+    ASSERT_TRUE(makeWriteBatch(path("stanza/anna"), one, &batch, &error)) << error;
+    EXPECT_EQ(rules->canWrite(c.who, root, batch), c.grants);
+  }
+  // Removing the whole record: newData sees it gone, data sees it there.
+  json file = {{"version", 1}, {"rules", {{"stanza/$host", {{"write", "!newData('stanza/' + $host).exists() && "
+                                                                      "data('stanza/' + $host + '/stato').exists()"}}}}}};
+  std::string error;
+  auto rules = AccessRules::parse(file, &error);
+  ASSERT_TRUE(rules) << error;
+  WriteBatch removal;
+  ASSERT_TRUE(makeSetBatch(path("stanza/anna"), nullptr, &removal, &error));
+  EXPECT_TRUE(rules->canWrite(kBruno, root, removal));
+}
+
 TEST(AccessRulesTest, BadFilesAreRefusedWithAReason) {
   struct Case {
     const char* text;
@@ -195,6 +247,11 @@ TEST(AccessRulesTest, BadFilesAreRefusedWithAReason) {
       {"{\"version\":1,\"rules\":{\"$a/$a\":{\"read\":true}}}", "twice"},
       {"{\"version\":1,\"rules\":{\"$a\":{\"read\":true},\"$b/x\":{\"read\":true}}}", "same level"},
       {"not json", "not valid JSON"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"read\":\"data('a').exists()\"}}}", "write conditions only"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data('a')\"}}}", "wants .exists() or .val()"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data 'a'\"}}}", "expected '('"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"newData('a').val(\"}}}", "expected '()'"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"'a' +\"}}}", "ends too early"},
   };
   for (const auto& c : cases) {
     std::string error;
