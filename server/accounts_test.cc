@@ -248,8 +248,8 @@ TEST_F(AccountsTest, PerUserWriteRights) {
       {&anonymous, "set", "users/bruno/msg/m3", "ciao", "permission_denied"},
       {&anna, "set", "classifica/anna", 300, "ack"},
       {&anna, "set", "classifica/bruno", 1, "permission_denied"},
-      {&anna, "set", "stanza/t1/stato", "attesa", "ack"},
-      {&anna, "set", "pub/t1", "aperta", "ack"},
+      {&anna, "set", "stanza/anna/stato", "attesa", "ack"},
+      {&anna, "set", "pub/anna", "aperta", "ack"},
       {&device, "set", "stanza/t1/stato", "rubata", "permission_denied"},
       {&device, "set", "pub/t2", "x", "permission_denied"},
       {&anna, "set", "man", true, "permission_denied"},
@@ -353,7 +353,7 @@ TEST_F(AccountsTest, RegistrationByCreateBinds) {
   EXPECT_EQ(created["created"], true);
   EXPECT_EQ(created["user"], "nuovo");
   EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "users/nuovo/mnt"}, {"value", 5}}), "ack");
-  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "stanza/t1/x"}, {"value", 1}}), "ack");
+  EXPECT_EQ(outcome(c, {{"op", "set"}, {"path", "stanza/nuovo/x"}, {"value", 1}}), "ack");
   // The stored hash works for a later login.
   Client later = connect();
   EXPECT_EQ(login(later, "nuovo", "nuova-pw"), "ack");
@@ -379,8 +379,8 @@ TEST_F(AccountsTest, ARegistrationReplacesARecordThatHoldsNoAccount) {
   Client late = connect();
   EXPECT_EQ(last(late, {{"op", "create"}, {"path", "users/libero"}, {"value", record}})["created"], false);
   // Other creates keep their plain meaning: anything there is there.
-  EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/t1"}, {"value", {{"a", 1}}}})["created"], true);
-  EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/t1"}, {"value", {{"a", 2}}}})["created"], false);
+  EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/libero"}, {"value", {{"a", 1}}}})["created"], true);
+  EXPECT_EQ(last(newcomer, {{"op", "create"}, {"path", "stanza/libero"}, {"value", {{"a", 2}}}})["created"], false);
 }
 
 // Writing a hidden value exactly is refused like any other value, whatever the op: an
@@ -420,13 +420,13 @@ TEST_F(AccountsTest, AHiddenValueCannotBeConfirmedByWritingItExactly) {
 TEST_F(AccountsTest, ACreateTellsNoStrangerWhatIsThere) {
   Client owner = connect();
   EXPECT_EQ(outcome(owner, {{"op", "create"}, {"path", "users/oste"}, {"value", {{"password", hashOf("o")}}}}), "ack");
-  EXPECT_EQ(outcome(owner, {{"op", "set"}, {"path", "stanza/segreta/a"}, {"value", 1}}), "ack");
+  EXPECT_EQ(outcome(owner, {{"op", "set"}, {"path", "stanza/oste/a"}, {"value", 1}}), "ack");
   Client stranger = connect();  // signed in, logged in as nobody: stanza/ is neither readable nor writable
   struct Case {
     const char* path;
     const char* expected;
   } cases[] = {
-      {"stanza/segreta", "permission_denied"},  // there
+      {"stanza/oste", "permission_denied"},  // there
       {"stanza/libera", "permission_denied"},   // absent: the same answer
       {"users/oste", "ack"},                    // a registered name is public (created:false)
   };
@@ -438,9 +438,9 @@ TEST_F(AccountsTest, ACreateTellsNoStrangerWhatIsThere) {
       EXPECT_EQ(reply["created"], false);
     }
   }
-  EXPECT_EQ(stored("stanza/segreta/a"), 1);
+  EXPECT_EQ(stored("stanza/oste/a"), 1);
   EXPECT_TRUE(stored("stanza/libera").is_null());
-  EXPECT_EQ(last(owner, {{"op", "create"}, {"path", "stanza/segreta"}, {"value", {{"a", 3}}}})["created"], false)
+  EXPECT_EQ(last(owner, {{"op", "create"}, {"path", "stanza/oste"}, {"value", {{"a", 3}}}})["created"], false)
       << "a reader still learns it is there";
 }
 

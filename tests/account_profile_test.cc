@@ -176,6 +176,7 @@ TEST_F(ProfileTest, CoinsFollowTheDatabaseAndReachTheRoom) {
   settle();
   EXPECT_EQ(c.accounts.profile.monete, 130);
   EXPECT_EQ(c.host.fieldText("txtMonete"), "130");
+  database.write("stanza/bruno/pls", {{"bruno", {{"mnt", 50}}}, {"anna", {{"mnt", 130}}}});  // anna is in bruno's room
   c.host.stanza_ = "bruno";
   c.host.screen_ = 5;
   other.db->set("users/anna/mnt", 140);
