@@ -1,42 +1,95 @@
 #include "app/screens/table_screen.h"
 
-#include <cmath>
-#include <numbers>
-
 #include "app/app.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
 
 namespace tarvola {
+namespace {
 
-TableScreen::TableScreen(App& a, int number) : ScreenView(a, number, "tavolo") {}
+// The play area: a lighter oval of felt inside a gold line, where the cards go down.
+std::shared_ptr<Picture> playArea(double w, double h) {
+  return DisplayObject::make<Picture>(w, h, [](cairo_t* cr, double bw, double bh) {
+    const double r = 150;
+    cairo_save(cr);
+    cairo_translate(cr, 0, 0);
+    cairo_pattern_t* glow = cairo_pattern_create_radial(bw / 2, bh / 2, 20, bw / 2, bh / 2, bh / 1.6);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 0.16, 0.58, 0.32, 0.55);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 0.05, 0.30, 0.16, 0.0);
+    art::roundedRect(cr, 6, 6, bw - 12, bh - 12, r);
+    cairo_set_source(cr, glow);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(glow);
+    cairo_set_line_width(cr, 3);
+    cairo_set_source_rgba(cr, 0.89, 0.70, 0.25, 0.55);
+    cairo_stroke(cr);
+    art::roundedRect(cr, 14, 14, bw - 28, bh - 28, r - 8);
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgba(cr, 0.89, 0.70, 0.25, 0.28);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  });
+}
+
+}  // namespace
+
+TableScreen::TableScreen(App& a, int number) : ScreenView(a, number, "tavolo"), host_(a) {}
+
+TableScreen::~TableScreen() { subscriptions_.cancel(); }
 
 void TableScreen::build() {
   const TextMetrics& m = metrics();
   addBackground();
-  // The seats on an ellipse, seat 0 (the local player) at the bottom, the others in turn order
-  // clockwise.
-  const int n = players();
-  for (int i = 0; i < n; ++i) {
-    const double angle = std::numbers::pi / 2 + 2 * std::numbers::pi * i / n;
-    const double cx = 320 + 230 * std::cos(angle);
-    const double cy = 430 + 300 * std::sin(angle);
-    auto seat = std::make_shared<DisplayObject>("seat" + std::to_string(i));
-    seat->addChild(art::seatPlatePicture(170, 56, i == 0));
-    ui::TextStyle style = ui::headingStyle();
-    style.size = 28;
-    ui::addLabel(*seat, m, "txt", i == 0 ? "TU" : "POSTO " + std::to_string(i + 1), style, 0, 10, 170, 36);
-    seat->x = cx - 85;
-    seat->y = cy - 28;
-    root().addChild(seat);
-  }
-  auto trump = art::cardBackPicture();
-  trump->name = "briscola";
-  trump->x = 320;
-  trump->y = 430;
-  root().addChild(trump);
+  const double off = app.layout.offSetY;
+  auto area = playArea(440, 540);
+  area->name = "areaGioco";
+  area->x = 100;
+  area->y = 75 - (players() >= 7 ? off / 2 : 0);
+  area->touchEnabled = false;
+  root().addChild(area);
+
+  widgets_ = std::make_unique<table::TableWidgets>(m, app.tweens, host_, players(), off);
+  widgets_->addTo(root());
+
+  // The app's own connection lamp and the settings button, in the top corners.
+  auto lamp = DisplayObject::make<Clip>("_conn", 4);
+  const art::Icon looks[] = {art::Icon::Connection1, art::Icon::Connection2, art::Icon::Connection3,
+                             art::Icon::Connection4};
+  for (int i = 0; i < 4; ++i) lamp->frame(i + 1)->addChild(art::iconPicture(looks[i], 34, false));
+  lamp->x = 18;
+  lamp->y = 18;
+  lamp_ = root().addChild(lamp);
+  toEdge(lamp_, Edge::Top);
+  Button* settings = ui::addIconButton(root(), "cmdImpostazioniTavolo", art::Icon::Settings, 578, 12, 48);
+  toEdge(settings, Edge::Top);
+  settings->onTap = [this](Button&) { widgets_->impostazioni.show(); };
+
   ui::TextStyle hint = ui::hintStyle();
-  ui::addLabel(root(), m, "lblStato", "In attesa della smazzata", hint, 120, 510, 400, 30);
+  hint.align = TextAlign::Center;
+  ui::addLabel(root(), m, "lblStato", "In attesa della smazzata", hint, 120, 574 + off, 400, 30);
+
+  // The overlays above the corner buttons.
+  for (DisplayObject* o : std::initializer_list<DisplayObject*>{
+           &widgets_->scegliMonte, &widgets_->scegliCompagno, &widgets_->mostraMonte,
+           &widgets_->mostraCartePrese, &widgets_->impostazioni, &widgets_->abbandona})
+    root().setChildIndex(o, root().numChildren() - 1);
+}
+
+void TableScreen::setUp() {
+  widgets_->offline.giocatoreOffline.clear();
+  if (!app.giocatoriStanza.empty() && !app.utente.empty()) {
+    refreshOrdineGiocatori(app.giocatoriStanza, app.utente);
+  } else {
+    widgets_->etichettaSedili({app.utente.empty() ? std::string("tu") : app.utente}, app.utente);
+  }
+}
+
+void TableScreen::refreshOrdineGiocatori(const std::vector<std::string>& ord, const std::string& utente) {
+  widgets_->etichettaSedili(ord, utente);
+  subscriptions_.cancel();
+  subscriptions_ = app.loop.after(3000, [this] {
+    for (int k = 0; k < widgets_->players(); ++k) widgets_->seat(k).mettitiInAscoltoPerOnlineStato();
+  });
 }
 
 }  // namespace tarvola

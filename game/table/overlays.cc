@@ -90,7 +90,8 @@ CardView* Overlay::addCard(const std::string& name, double x, double y, double s
 
 MonteChooser::MonteChooser(const TextMetrics& metrics, TweenEngine& tweens)
     : Overlay(metrics, tweens, "scegliMonte", 620, 420, "Il monte") {
-  label(*panel_, metrics, "lblIstruzioni", "Tocca le carte da prendere, poi quelle da lasciare nella tua mano",
+  panel_->y = 390;  // the caller keeps the hand in sight
+  label(*panel_, metrics, "lblIstruzioni", "Tocca le carte che vuoi prendere dal monte",
         kFontDejaVu, 18, art::kCreamDark, -280, -150, 560, 50);
   for (int i = 0; i < 5; ++i) {
     CardView* c = addCard("c" + std::to_string(i), 0, -10, 1.3);
@@ -153,6 +154,7 @@ std::vector<std::string> MonteChooser::scelte() const {
 
 CompanionChooser::CompanionChooser(const TextMetrics& metrics, TweenEngine& tweens)
     : Overlay(metrics, tweens, "scegliCompagno", 600, 440, "Chiama il compagno") {
+  panel_->y = 390;
   label(*panel_, metrics, "lblIstruzioni", "Chi ha la carta che chiami gioca con te", kFontDejaVu, 18,
         art::kCreamDark, -270, -158, 540, 30);
   const char* maniglie[] = {"9d", "9b", "9c", "9s"};

@@ -69,34 +69,35 @@ Seat::Seat(const TextMetrics& metrics, TweenEngine& tweens, TableHost& host, Off
   txt_->setAlign(TextAlign::Center);
   txt_->setBoxSize(128, 34);
   txt_->x = -78;
-  txt_->y = -19;
+  txt_->y = -25;
 
   auto conn = make<Clip>("_conn", 4);
   const art::Icon looks[] = {art::Icon::Connection1, art::Icon::Connection2, art::Icon::Connection3,
                              art::Icon::Connection4};
   for (int i = 0; i < 4; ++i) conn->frame(i + 1)->addChild(art::iconPicture(looks[i], 24));
   conn->x = 64;
+  conn->y = -5;
   conn_ = addChild(conn);
 
   // The turn ring: a track under the plate and the bar `_rect` sliding out of its mask.
   auto ring = make<DisplayObject>("loading");
-  ring->y = kSeatHeight / 2 + 8;
-  ring->addChild(make<Picture>(2 * kRingHalf + 6, 12, [](cairo_t* cr, double w, double h) {
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+  ring->y = 16;
+  ring->addChild(make<Picture>(2 * kRingHalf + 4, 10, [](cairo_t* cr, double w, double h) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
     art::roundedRect(cr, 0, 0, w, h, h / 2);
     cairo_fill(cr);
-  }, kRingHalf + 3, 6));
-  auto mask = make<Picture>(2 * kRingHalf, 8, [](cairo_t*, double, double) {}, kRingHalf, 4);
+  }, kRingHalf + 2, 5));
+  auto mask = make<Picture>(2 * kRingHalf, 6, [](cairo_t*, double, double) {}, kRingHalf, 3);
   mask->visible = false;
   ringMask_ = ring->addChild(mask);
-  auto bar = make<Picture>(2 * kRingHalf, 8, [](cairo_t* cr, double w, double h) {
+  auto bar = make<Picture>(2 * kRingHalf, 6, [](cairo_t* cr, double w, double h) {
     art::setColor(cr, art::kWhite);
     art::roundedRect(cr, 0, 0, w, h, h / 2);
     cairo_fill(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
     art::roundedRect(cr, 2, 1, w - 4, h / 2 - 1, h / 4);
     cairo_fill(cr);
-  }, 2 * kRingHalf, 4);  // origin at its right end: at x 73 it fills the track
+  }, 2 * kRingHalf, 3);  // origin at its right end: at x 73 it fills the track
   bar->name = "_rect";
   bar->x = kRingHalf;
   bar->tint = kRingGreen;
@@ -159,7 +160,7 @@ void Seat::setCapovolto(bool upsideDown) {
   // The label box is mirrored around the plate's centre.
   txt_->scaleX = txt_->scaleY = s;
   txt_->x = upsideDown ? 78 - 28 : -78;
-  txt_->y = upsideDown ? 19 : -19;
+  txt_->y = upsideDown ? 25 : -25;
   em_->scaleX = em_->scaleY = s;
   msgTxt_->scaleX = msgTxt_->scaleY = s;
   msgTxt_->x = upsideDown ? 105 : -105;

@@ -33,7 +33,7 @@ struct OfflineRecord {
 inline constexpr int kTurnoMs = 61000;
 inline constexpr int kAvvisoTurnoMs = 50000;
 inline constexpr double kSeatWidth = 168;
-inline constexpr double kSeatHeight = 48;
+inline constexpr double kSeatHeight = 56;
 
 class Seat : public DisplayObject {
  public:
