@@ -1,10 +1,11 @@
 # tarvola-load: simulated card tables against tarvola-db, and the bare broadcast baseline server
-# (the same binary with --serve-baseline). Measure in a Release build.
+# (the same binary with --serve-baseline), and the connection storm (--storm). Measure in a Release build.
 add_executable(tarvola-load
   ${CMAKE_CURRENT_LIST_DIR}/load/load_main.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/load_clients.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/baseline_server.cc
-  ${CMAKE_CURRENT_LIST_DIR}/load/process_memory.cc
+  ${CMAKE_CURRENT_LIST_DIR}/load/process_usage.cc
+  ${CMAKE_CURRENT_LIST_DIR}/load/storm.cc
 )
 target_link_libraries(tarvola-load PRIVATE tarvola_service_process Boost::system Boost::program_options
   nlohmann_json::nlohmann_json Threads::Threads)

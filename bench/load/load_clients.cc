@@ -37,6 +37,33 @@ int64_t changeValue(const std::string& frame, const char* key) {
   return std::strtoll(frame.c_str() + at + needle.size(), nullptr, 10);
 }
 
+// The writer and timestamp inside an event of the table's record. A delta of a later write lists
+// the changed fields ([["by",3],["ts",...],...]); the first write to the absent record comes as
+// the whole record ([["",{"by":3,"ts":...}]]), and the service may send a value frame instead of
+// any delta. The common form is scanned; the others are parsed.
+bool eventStamp(const std::string& frame, bool isValue, int64_t* by, int64_t* ts) {
+  if (!isValue) {
+    *by = changeValue(frame, "by");
+    *ts = changeValue(frame, "ts");
+    if (*by >= 0 && *ts >= 0) return true;
+  }
+  const Json f = Json::parse(frame, nullptr, false);
+  if (!f.is_object()) return false;
+  const Json* record = nullptr;
+  if (isValue) {
+    auto value = f.find("value");
+    if (value != f.end()) record = &*value;
+  } else if (auto changes = f.find("changes"); changes != f.end() && changes->is_array()) {
+    for (const Json& change : *changes) {
+      if (change.is_array() && change.size() == 2 && change[0] == "") record = &change[1];
+    }
+  }
+  if (!record || !record->is_object()) return false;
+  *by = record->value("by", int64_t{-1});
+  *ts = record->value("ts", int64_t{-1});
+  return *by >= 0 && *ts >= 0;
+}
+
 const char* const kCards[] = {"1c", "3c", "9s", "0d", "5b", "7c", "2s", "8d"};
 
 }  // namespace
@@ -55,10 +82,12 @@ struct LoadRun::Worker {
 };
 
 struct Player : std::enable_shared_from_this<Player> {
-  Player(LoadRun::Worker& w, Table& t, int i) : worker(w), table(t), index(i), ws(w.io) {}
+  Player(LoadRun::Worker& w, Table& t, int i, std::string c)
+      : worker(w), table(t), index(i), credential(std::move(c)), ws(w.io) {}
   LoadRun::Worker& worker;
   Table& table;
   int index;
+  std::string credential;  // the device's; empty until a new device's sign-in is acknowledged
   websocket::stream<beast::tcp_stream> ws;
   beast::flat_buffer buffer;
   std::deque<std::string> outgoing;
@@ -125,7 +154,9 @@ void Player::connect(const LoadOptions& o, std::function<void(bool)> done) {
                           beast::get_lowest_layer(self->ws).expires_never();
                           self->ws.text(true);
                           self->send({{"op", "hello"}, {"v", 1}, {"client", "tarvola-load"}});
-                          self->send({{"op", "signIn"}});
+                          Json signIn = {{"op", "signIn"}};
+                          if (!self->credential.empty()) signIn["credential"] = self->credential;
+                          self->send(std::move(signIn));
                           self->send({{"op", "listen"}, {"sub", 1}, {"path", self->table.path}});
                           self->read();
                           done(true);
@@ -145,11 +176,14 @@ void Player::read() {
 }
 
 void Player::onFrame(const std::string& text) {
-  if (text.compare(0, 15, "{\"op\":\"delta\",\"") == 0 || text.find("\"op\":\"delta\"") != std::string::npos) {
-    const int64_t by = changeValue(text, "by");
-    const int64_t ts = changeValue(text, "ts");
-    if (by < 0 || ts < 0 || by == index || !worker.writing) return;
+  const bool isDelta = text.find("\"op\":\"delta\"") != std::string::npos;
+  const bool isValue = !isDelta && text.find("\"op\":\"value\"") != std::string::npos;
+  if (isDelta || isValue) {
+    // The value sent for the listen itself arrives before the writing starts.
+    int64_t by = -1, ts = -1;
+    if (!worker.writing || !eventStamp(text, isValue, &by, &ts)) return;
     ++worker.counters.eventsDelivered;
+    if (by == index) return;  // the writer's own copy: counted, but the latency is the others'
     const int64_t us = nowUs() - ts;
     worker.counters.latencyUs.push_back(static_cast<uint32_t>(std::max<int64_t>(0, us)));
     return;
@@ -162,7 +196,9 @@ void Player::onFrame(const std::string& text) {
   if (text.find("\"op\":\"ack\"") == std::string::npos) return;
   auto f = Json::parse(text, nullptr, false);
   const uint64_t ackId = f.is_object() ? f.value("id", uint64_t{0}) : 0;
-  if (ackId == 3 && !ready) {
+  if (ackId == 2 && credential.empty() && f.contains("credential") && f["credential"].is_string()) {
+    credential = f["credential"].get<std::string>();
+  } else if (ackId == 3 && !ready) {
     ready = true;
     ++table.readyPlayers;
     ++worker.listening;
@@ -191,7 +227,11 @@ LoadRun::LoadRun(LoadOptions options) : options_(std::move(options)) {
     Worker& w = *workers_[t % workers_.size()];
     auto table = std::make_unique<Table>(w, t);
     if (options_.rate > 0) table->intervalUs = static_cast<int64_t>(1e6 * options_.tables / options_.rate);
-    for (int p = 0; p < options_.playersPerTable; ++p) table->players.push_back(std::make_shared<Player>(w, *table, p));
+    for (int p = 0; p < options_.playersPerTable; ++p) {
+      const size_t client = static_cast<size_t>(t) * options_.playersPerTable + p;
+      std::string credential = client < options_.credentials.size() ? options_.credentials[client] : "";
+      table->players.push_back(std::make_shared<Player>(w, *table, p, std::move(credential)));
+    }
     w.tables.push_back(std::move(table));
   }
 }
@@ -240,12 +280,12 @@ void LoadRun::connectAll() {
 void LoadRun::startWriting() {
   for (auto& wp : workers_) {
     Worker* w = wp.get();
-    asio::post(w->io, [w] {
+    asio::post(w->io, [w, tables = options_.tables] {
       w->writing = true;
-      // Spread the tables' first writes over one interval so that they do not all write at once.
-      int i = 0;
+      // The tables' first writes are spread evenly over one interval, table n at n / tables of it,
+      // so the writes of all tables, whatever thread they are on, come at an even pace.
       for (auto& table : w->tables) {
-        const int64_t offset = table->intervalUs ? table->intervalUs * (i++ % 97) / 97 : 0;
+        const int64_t offset = table->intervalUs * table->number / tables;
         table->timer.expires_after(std::chrono::microseconds(offset));
         table->timer.async_wait([t = table.get()](beast::error_code ec) {
           if (!ec) t->tick();
@@ -266,6 +306,18 @@ void LoadRun::stopWriting() {
     });
     done.get_future().wait();
   }
+}
+
+std::vector<std::string> LoadRun::credentials() const {
+  std::vector<std::string> all(static_cast<size_t>(totalClients()));
+  for (auto& w : workers_) {
+    for (auto& table : w->tables) {
+      for (auto& player : table->players) {
+        all[static_cast<size_t>(table->number) * options_.playersPerTable + player->index] = player->credential;
+      }
+    }
+  }
+  return all;
 }
 
 int LoadRun::readyClients() const {

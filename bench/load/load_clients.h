@@ -21,12 +21,17 @@ struct LoadOptions {
   double rate = 1000;  // updates per second over all tables; 0: each table as fast as acks come back
   int threads = 4;
   int connectConcurrency = 256;  // handshakes in flight at once
+  // Device credentials to sign in with, by client (table * playersPerTable + player); a client
+  // without one signs in as a new device. credentials() gives them back after the run.
+  std::vector<std::string> credentials;
 };
 
 struct LoadCounters {
   uint64_t updatesSent = 0;
   uint64_t updatesAcked = 0;
-  uint64_t eventsDelivered = 0;  // deltas received by the other players of a table
+  // Events (delta or value frames of the table's record) received by every listener, the writer
+  // included, while writing; the latency is taken at the other players.
+  uint64_t eventsDelivered = 0;
   uint64_t bytesReceived = 0;    // WebSocket payload plus frame header, every frame
   uint64_t errors = 0;
   std::vector<uint32_t> latencyUs;
@@ -51,6 +56,8 @@ class LoadRun {
   void stopWriting();
   // Stops every worker and returns the merged counters.
   LoadCounters finish();
+  // After finish(): every client's device credential (empty where the sign-in did not answer).
+  std::vector<std::string> credentials() const;
 
   struct Worker;
 
