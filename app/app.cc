@@ -42,6 +42,7 @@ App::App(Services servicesIn)
       accountHttp_(accountHttp(services)),
       accountBackend_(services.database, services.loop, services.passwordHashCost),
       accounts_(accountHost_, accountBackend_, *accountHttp_, accountSettings(services)),
+      rooms_(roomHost_),
       backKey_(stage.root(), [this] { return Screen; }) {
   // The overlay layer is built first so that its objects exist before any screen; the screen
   // layer goes below it.

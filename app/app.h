@@ -25,10 +25,13 @@
 #include "account/accounts.h"
 #include "account/database_account_backend.h"
 #include "app/app_account_host.h"
+#include "app/app_room_host.h"
+#include "app/table_entry.h"
 #include "app/device.h"
 #include "app/screen_numbers.h"
 #include "app/services.h"
 #include "platform/display/display.h"
+#include "rooms/rooms.h"
 #include "ui/back_key.h"
 #include "ui/interface_services.h"
 
@@ -73,6 +76,10 @@ class App {
   std::shared_ptr<DisplayObject> overlayLayer_ = std::make_shared<DisplayObject>("overlay");
   // The subsystems.
   account::Accounts& accounts() { return accounts_; }
+  // The rooms: the lobby, the start of a game and the public venues (rooms/).
+  rooms::Rooms& rooms() { return rooms_; }
+  // Where every member arrives when a game starts (the card game takes over from there).
+  TableEntry tavolo{*this};
 
   // [SECTION] app-wide fields ----------------------------------------------------------------
   std::string utente;              // "" : the signed-in user's name, lower case; "" when nobody
@@ -91,20 +98,10 @@ class App {
   bool signedIn = false;           // false: the anonymous sign-in has completed
 
   // [SECTION] fields of later subsystems that the shell resets -------------------------------
-  // The room defaults (rooms), the request list (social), the start flag (rooms), the next first
-  // bidders (game), the cumulative points and the last settlement (game), the seat order (game),
-  // the ignore lists (social). The owning subsystems move them into their own classes.
-  int lastModalita = 1;
-  int lastPosta = 1;
-  int lastStanza = 1;
-  int lastMax = 8;
+  // The request list (social), the cumulative points and the last settlement (game), the ignore
+  // lists (social). The owning subsystems move them into their own classes.
   std::vector<std::string> richieste;
-  bool laPartitaStaCominciando = false;
-  std::string prossimoPrimoAPensare;
-  std::string prossimoPrimoAPensare2;
   std::vector<std::pair<std::string, int64_t>> punteggiCumulativi;
-  bool resocontoDefinito = false;  // `resoconto` is set (a game was played in this room)
-  std::vector<std::string> giocatoriStanza;
   std::vector<std::string> utentiIgnorati;
   std::vector<std::string> TimeOutRic;
   std::vector<std::string> amici;
@@ -198,6 +195,9 @@ class App {
   std::unique_ptr<account::HttpClient> accountHttp_;
   account::DatabaseAccountBackend accountBackend_;
   account::Accounts accounts_;
+  // The rooms and their host.
+  AppRoomHost roomHost_{*this};
+  rooms::Rooms rooms_;
 
   ui::BackKey backKey_;
   bool backKeyInstalled_ = false;

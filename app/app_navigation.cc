@@ -6,11 +6,7 @@
 namespace tarvola {
 
 void App::fcmdAmici() { gotoScreen(screen::kAmici); }
-void App::fcmdCreaStanza() {
-  // A new room hosted by the user: the room key is the host's name.
-  stanza = utente;
-  gotoScreen(screen::kStanza);
-}
+void App::fcmdCreaStanza() { rooms().fcmdCreaStanza(); }
 void App::fcmdStatistiche() { gotoScreen(screen::kStatistiche); }
 void App::fcmdClassifica() { gotoScreen(screen::kClassifica); }
 void App::fcmdPub() { gotoScreen(screen::kPub); }
@@ -21,20 +17,12 @@ void App::fcmdImpostazioni() { ui.settings.open(); }
 
 void App::tornaAMainMenuDaStat() { gotoScreen(screen::kMainMenu); }
 void App::tornaAMainMenu() { gotoScreen(screen::kMainMenu); }
-void App::tornaAMainMenuDaPub() { gotoScreen(screen::kMainMenu); }
+void App::tornaAMainMenuDaPub() { rooms().tornaAMainMenuDaPub(); }
 void App::tornaAMainMenuDaAmici() { gotoScreen(screen::kMainMenu); }
 
-void App::tornaAMainMenuDaStanza() {
-  ui.confermaUscita.onEsci = [this] { esciDallaStanza(); };
-  ui.confermaUscita.onRimani = [this] { ui.confermaUscita.close(); };
-  ui.confermaUscita.open();
-}
+void App::tornaAMainMenuDaStanza() { rooms().tornaAMainMenuDaStanza(); }
 
-void App::esciDallaStanza() {
-  ui.confermaUscita.close();
-  suoni().suonoUscito();
-  gotoScreen(screen::kMainMenu);
-}
+void App::esciDallaStanza() { rooms().esciDallaStanza(); }
 
 void App::chiudiPartita() {
   appAppenaAperta = true;

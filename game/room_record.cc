@@ -156,6 +156,44 @@ std::map<std::string, int> RecordStanza::monete() const {
 
 static const json kSegnaposto = json::array({""});
 
+json voceNuova(const std::string& pnt, int mnt) {
+  return {{"cMan", ""}, {"del", "no"}, {"cPrs", ""}, {"cG", ""}, {"msg", ""}, {"pnt", pnt}, {"mnt", mnt}};
+}
+
+Aggiornamento aggiornamentoCreaStanza(const std::string& host, bool pubblica, int mnt) {
+  return {{"/pub", pubblica ? 2 : 1},
+          {"/m", ""},
+          {"/mod", 1},
+          {"/max", 8},
+          {"/pst", 1},
+          {"/pls/" + host, voceNuova("si", mnt)},
+          {"/ptCum/" + host, {{"ptg", "0"}}},
+          {"/stato", "attesa"}};
+}
+
+Aggiornamento aggiornamentoIngresso(const std::string& utente, const std::string& pnt, int mnt, const json& punti) {
+  return {{"/pls/" + utente, voceNuova(pnt, mnt)}, {"/ptCum/" + utente, {{"ptg", punti}}}};
+}
+
+Aggiornamento aggiornamentoImpostazioni(int pst, int pub, int mod, int max, const Nomi& azzeraPronti,
+                                        const std::string& host) {
+  Aggiornamento u{{"/pst", pst}, {"/pub", pub}, {"/mod", mod}, {"/max", max}};
+  for (const auto& p : azzeraPronti) u["/pls/" + p + "/pnt"] = p == host ? "si" : "no";
+  return u;
+}
+
+Aggiornamento aggiornamentoPronto(const std::string& utente, bool pronto) {
+  return {{"/stato", "pronto"}, {"/pls/" + utente + "/pnt", pronto ? "si" : "no"}};
+}
+
+Aggiornamento aggiornamentoAnnuncioInizio() { return {{"/init", "w"}, {"/pub", 1}}; }
+
+Aggiornamento aggiornamentoRipresa() { return {{"/stato", "ripr"}, {"/init", nullptr}}; }
+
+Aggiornamento aggiornamentoLocale(int pst, int mod, int max, int g) {
+  return {{"/pst", pst}, {"/mod", mod}, {"/max", max}, {"/g", g}};
+}
+
 Aggiornamento aggiornamentoStart(int id, const Nomi& ord, const std::string& primo, const std::string& isCmp) {
   return {{"/stato", "start"}, {"/id", id},     {"/init", "s"},  {"/pub", 1},      {"/ord", scriviArray(ord)},
           {"/dM", primo},      {"/Pr", primo},  {"/PrP", primo}, {"/tPt", "n"},    {"/sqA", nullptr},

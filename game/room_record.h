@@ -61,6 +61,30 @@ nlohmann::json scriviArray(const std::vector<std::string>& v);
 
 // ---- Updates (each one multi-path update of the record) ----
 
+// The lobby.
+// A fresh player entry `pls/<name>`, as room creation and every kind of joining write it.
+nlohmann::json voceNuova(const std::string& pnt, int mnt);
+// Room creation: pub 2 (public) or 1, m "", mod 1, max 8, pst 1, the host's fresh entry (pnt "si"),
+// ptCum/<host> {ptg: "0"} and stato "attesa".
+Aggiornamento aggiornamentoCreaStanza(const std::string& host, bool pubblica, int mnt);
+// Joining as a guest: the fresh entry and ptCum/<name> {ptg: punti} (the points carried in, "0" when none).
+Aggiornamento aggiornamentoIngresso(const std::string& utente, const std::string& pnt, int mnt,
+                                    const nlohmann::json& punti);
+// The host's settings; with azzeraPronti (mode or stake changed) every listed member's pnt too:
+// "si" for the host, "no" for everybody else.
+Aggiornamento aggiornamentoImpostazioni(int pst, int pub, int mod, int max, const Nomi& azzeraPronti,
+                                        const std::string& host);
+// A member's ready toggle: stato "pronto" and its own pnt.
+Aggiornamento aggiornamentoPronto(const std::string& utente, bool pronto);
+// The host announces the start: the five-second countdown runs (init "w") and the room is private.
+Aggiornamento aggiornamentoAnnuncioInizio();
+// The countdown ended with too few players: stato "ripr" and `init` removed, so that the room is a
+// lobby again that invitations may enter (a lingering "w" would shut it to them for good).
+Aggiornamento aggiornamentoRipresa();
+// The venue entry `pub/<host>`: pst, mod, max, g.
+Aggiornamento aggiornamentoLocale(int pst, int mod, int max, int g);
+
+
 // Game start.
 Aggiornamento aggiornamentoStart(int id, const Nomi& ord, const std::string& primoGiocatore,
                                  const std::string& isCmp);

@@ -149,17 +149,8 @@ void MainMenuScreen::setUp() {
   // 3. Fields of this entry and the resets of the other subsystems' fields.
   a.offLineAlTavolo = false;
   a.versioneApp = 25;
-  a.lastModalita = 1;
-  a.lastPosta = 1;
-  a.lastStanza = 1;
-  a.lastMax = 8;
   a.richieste.clear();
-  a.laPartitaStaCominciando = false;
-  a.prossimoPrimoAPensare = "";
-  a.prossimoPrimoAPensare2 = "";
   a.punteggiCumulativi.clear();
-  a.resocontoDefinito = false;
-  a.giocatoriStanza.clear();
   // 4.
   button(root(), "cmdImpostazioni")->onTap = [&a](Button&) { a.fcmdImpostazioni(); };
   // 5.
@@ -167,8 +158,10 @@ void MainMenuScreen::setUp() {
   ui::findDeepAs<TextField>(root(), "txtUtente")->setText(ui::toUpper(a.utente));
   // 6. The screen status of the presence record.
   if (!ui::trim(a.utente).empty()) a.db.set("users/" + a.utente + "/oL/st", "2");
-  // 7. Leaving a room: its subscriptions end with the rooms subsystem's own.
-  if (!a.stanza.empty()) a.stanza = "";
+  // 3., 7. The room defaults and the start fields; leaving a room ends the lobby's and the
+  // table's subscriptions, and `stanza` becomes "".
+  a.tavolo.esci();
+  a.rooms().mainMenu();
   // 2., 8. The profile (first entry) or the purse and respect from memory.
   a.accounts().profiloMainMenu(a.appAppenaAperta);
   // 9. Developer mode.
@@ -189,10 +182,7 @@ void MainMenuScreen::setUp() {
   button(root(), "cmdObiettivi")->onTap = [&a](Button&) { a.fcmdObiettivi(); };
   button(root(), "cmdMonete")->onTap = [&a](Button&) { a.fcmdMonete(); };
   // 14. No room or venue of an earlier run survives under the user's name.
-  if (!ui::trim(a.utente).empty()) {
-    a.db.remove("stanza/" + a.utente);
-    a.db.remove("pub/" + a.utente);
-  }
+  a.rooms().rimuoviStanzaEPub();
   // 15.
   a.appAppenaAperta = false;
   button(root(), "cmdRegole")->onTap = [&a](Button&) { a.fcmdRegole(); };

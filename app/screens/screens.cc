@@ -3,9 +3,11 @@
 #include "app/app.h"
 #include "app/screens/account_screens.h"
 #include "app/screens/main_menu_screen.h"
+#include "app/screens/room_screen.h"
 #include "app/screens/rules_screen.h"
 #include "app/screens/section_screens.h"
 #include "app/screens/table_screen.h"
+#include "app/screens/venues_screen.h"
 #include "assets/art/pictures.h"
 
 namespace tarvola {
@@ -54,6 +56,8 @@ std::unique_ptr<ScreenView> makeScreen(App& app, int n) {
     case screen::kMainMenu: return std::make_unique<MainMenuScreen>(app);
     case screen::kRegole: return std::make_unique<RulesScreen>(app);
     case screen::kVuota: return std::make_unique<BlankScreen>(app);
+    case screen::kStanza: return std::make_unique<RoomScreen>(app);
+    case screen::kPub: return std::make_unique<VenuesScreen>(app);
     default: break;
   }
   if (n >= screen::kTavolo3 && n <= screen::kTavolo8) return std::make_unique<TableScreen>(app, n);

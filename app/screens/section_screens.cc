@@ -28,15 +28,11 @@ const Section kSections[] = {
     {screen::kAmici, "amici", "AMICI", "scrollerAmici", 5, art::Icon::Friends, "NESSUN AMICO",
      "Aggiungi un amico con il suo nome utente e invitalo al tuo tavolo.",
      &App::tornaAMainMenuDaAmici},
-    {screen::kStanza, "stanza", "STANZA", "scrollerStanza", 1, art::Icon::Friends, "", "",
-     &App::tornaAMainMenuDaStanza},
     {screen::kStatistiche, "statistiche", "STATISTICHE", "scrollerStat", 3, art::Icon::Stats,
      "LE TUE PARTITE", "Vittorie, sconfitte e pareggi della stagione, per ogni tipo di gioco.",
      &App::tornaAMainMenuDaStat},
     {screen::kClassifica, "classifica", "CLASSIFICA", "scrollerClassifica", 5, art::Icon::Trophy,
      "I PIÙ RISPETTATI", "I 300 giocatori con più rispetto, e la tua posizione.", &App::tornaAMainMenu},
-    {screen::kPub, "pub", "TAVOLI PUBBLICI", "scrollerPub", 5, art::Icon::Lamp, "NESSUN TAVOLO APERTO",
-     "Apri un tavolo pubblico: chiunque potrà sedersi a giocare.", &App::tornaAMainMenuDaPub},
     {screen::kObiettivi, "obiettivi", "OBIETTIVI", "scrollerObiettivi", 3, art::Icon::Target,
      "OBIETTIVI DELLA STAGIONE", "Completa le sfide della stagione e guadagna rispetto.",
      &App::tornaAMainMenuDaStat},
@@ -49,26 +45,20 @@ class SectionScreen final : public ScreenView {
 
   void build() override {
     addBackground();
-    if (s_.number == screen::kStanza) {
-      buildRoom();
-    } else if (s_.number == screen::kMonete) {
+    if (s_.number == screen::kMonete) {
       buildCoins();
     } else {
       ui::ListHost* host = addListHost(s_.list, s_.variant, Rect{0, 150, 640, 810});
       addEmptyState(host->content(), s_.icon, s_.emptyTitle, s_.emptyLine, 260);
     }
     if (s_.number == screen::kAmici) buildFriendsBar();
-    addTitleBar(s_.title, s_.number == screen::kStanza ? "cmdIndietroStanza" : "cmdIndietro");
+    addTitleBar(s_.title, "cmdIndietro");
   }
 
   void setUp() override {
     App& a = app;
     auto back = s_.back;
-    const char* backName = s_.number == screen::kStanza ? "cmdIndietroStanza" : "cmdIndietro";
-    ui::findDeepAs<Button>(root(), backName)->onTap = [&a, back](Button&) { (a.*back)(); };
-    if (s_.number == screen::kStanza) {
-      ui::findDeepAs<TextField>(root(), "txtUtente")->setText(ui::toUpper(a.stanza));
-    }
+    ui::findDeepAs<Button>(root(), "cmdIndietro")->onTap = [&a, back](Button&) { (a.*back)(); };
     if (s_.number == screen::kMonete) {
       ui::findDeepAs<Button>(root(), "cmdGiraVideo")->onTap = [&a](Button&) { a.mostraPremio(); };
     }
@@ -85,33 +75,6 @@ class SectionScreen final : public ScreenView {
     toEdge(requests, Edge::Bottom);
     ui::addIconButton(root(), "cmdModifica", art::Icon::Settings, 548, 36, 64);
     toEdge(root().getChildByName("cmdModifica"), Edge::Top);
-  }
-
-  void buildRoom() {
-    const TextMetrics& m = metrics();
-    ui::TextStyle host = ui::headingStyle();
-    host.size = 40;
-    host.color = art::kGoldLight;
-    ui::addLabel(root(), m, "txtUtente", "", host, 40, 150, 560, 48);
-    ui::addLabel(root(), m, "txtNGiocatori", "1 Giocatori", ui::hintStyle(), 40, 198, 560, 28);
-    ui::ListHost* list = addListHost(s_.list, s_.variant, Rect{0, 240, 640, 560});
-    for (int i = 0; i < 8; ++i) {
-      auto row = std::make_shared<DisplayObject>("g" + std::to_string(i));
-      row->addChild(art::seatPlatePicture(560, 60, false));
-      ui::TextStyle seat = ui::headingStyle();
-      seat.size = 30;
-      seat.align = TextAlign::Left;
-      ui::addLabel(*row, m, "txt", i == 0 ? "IN ATTESA DEI GIOCATORI" : "POSTO LIBERO", seat, 24, 12, 500, 40);
-      row->alpha = i == 0 ? 1 : 0.45;
-      row->x = 40;
-      list->addRow(row, 8);
-    }
-    Button* invite = ui::addButton(root(), m, "cmdAggiungiAmicoInPartita", "INVITA AMICI", 40, 820,
-                                   270, 80, art::ButtonStyle::Blue);
-    Button* start = ui::addButton(root(), m, "cmdStartPartita", "INIZIA", 330, 820, 270, 80,
-                                  art::ButtonStyle::Gold);
-    toEdge(invite, Edge::Bottom);
-    toEdge(start, Edge::Bottom);
   }
 
   void buildCoins() {

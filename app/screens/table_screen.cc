@@ -77,8 +77,11 @@ void TableScreen::build() {
 
 void TableScreen::setUp() {
   widgets_->offline.giocatoreOffline.clear();
-  if (!app.giocatoriStanza.empty() && !app.utente.empty()) {
-    refreshOrdineGiocatori(app.giocatoriStanza, app.utente);
+  // The seating order of the game started (the rooms' member list before any start).
+  const std::vector<std::string>& ord =
+      app.tavolo.partenza() ? app.tavolo.partenza()->ord : app.rooms().giocatoriStanza;
+  if (!ord.empty() && !app.utente.empty()) {
+    refreshOrdineGiocatori(ord, app.utente);
   } else {
     widgets_->etichettaSedili({app.utente.empty() ? std::string("tu") : app.utente}, app.utente);
   }

@@ -18,6 +18,7 @@ class TableScreen final : public ScreenView {
   TableScreen(App& app, int number);
   ~TableScreen() override;
   void build() override;
+  // The seats are named from the start's seating order, the local player at the bottom.
   void setUp() override;
   Clip* connectionLamp() override { return lamp_; }
   int players() const { return number() - 12; }

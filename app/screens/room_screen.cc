@@ -1,0 +1,279 @@
+#include "app/screens/room_screen.h"
+
+#include <cmath>
+
+#include "app/app.h"
+#include "assets/art/palette.h"
+#include "assets/art/pictures.h"
+#include "ui/find.h"
+
+namespace tarvola {
+
+namespace {
+
+constexpr double kRowW = 580, kRowH = 58, kRowStep = 64, kRowsTop = 84;
+
+// A lamp: a glossy disc of the colour.
+std::shared_ptr<Picture> lampPicture(double size, Color body, Color glow) {
+  return std::make_shared<Picture>(size, size, [body, glow](cairo_t* cr, double w, double h) {
+    const double r = std::min(w, h) / 2;
+    cairo_pattern_t* g = cairo_pattern_create_radial(r * 0.8, r * 0.7, 0, r, r, r);
+    cairo_pattern_add_color_stop_rgba(g, 0, glow.r, glow.g, glow.b, 1);
+    cairo_pattern_add_color_stop_rgba(g, 0.75, body.r, body.g, body.b, 1);
+    cairo_pattern_add_color_stop_rgba(g, 1, body.r * 0.5, body.g * 0.5, body.b * 0.5, 1);
+    cairo_arc(cr, r, r, r - 1, 0, 2 * M_PI);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    art::setColor(cr, Color::rgb(0x000000, 0.5));
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+  });
+}
+
+// A button whose frames are pills with the labels, one frame per label.
+Button* addFramedButton(DisplayObject& parent, const std::string& name, double x, double y, double w, double h,
+                        const std::vector<std::pair<std::string, art::ButtonStyle>>& frames) {
+  auto b = std::make_shared<Button>(name, static_cast<int>(frames.size()));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    b->frame(static_cast<int>(i) + 1)->addChild(art::buttonPicture(w, h, frames[i].second, frames[i].first));
+  }
+  b->x = x;
+  b->y = y;
+  return parent.addChild(b);
+}
+
+ui::TextStyle styled(ui::TextStyle s, double size, Color color, TextAlign align) {
+  s.size = size;
+  s.color = color;
+  s.align = align;
+  return s;
+}
+
+}  // namespace
+
+RoomScreen::RoomScreen(App& a) : ScreenView(a, screen::kStanza, "stanza") {}
+
+RoomScreen::~RoomScreen() = default;
+
+void RoomScreen::build() {
+  addBackground();
+  buildPanel();
+  buildHeader();
+  buildSettings();
+  buildBottom();
+  addTitleBar("LOCALE", "cmdIndietroStanza");
+  // The edit toggle sits on the title bar: frame 1 off, frame 2 on (a gold disc behind the gear).
+  auto edit = std::make_shared<Button>("cmdModifica", 2);
+  edit->frame(1)->addChild(art::iconPicture(art::Icon::Settings, 64, false));
+  edit->frame(2)->addChild(lampPicture(64, art::kGold, art::kGoldLight));
+  auto gear = art::iconPicture(art::Icon::Settings, 52, false);
+  gear->x = gear->y = 6;
+  edit->frame(2)->addChild(gear);
+  edit->x = 548;
+  edit->y = 32;
+  edit->visible = false;
+  root().addChild(edit);
+  toEdge(edit.get(), Edge::Top);
+  buildOverlays();
+}
+
+void RoomScreen::buildHeader() {
+  const TextMetrics& m = metrics();
+  auto header = std::make_shared<DisplayObject>("intestazione");
+  header->addChild(art::panelPicture(600, 92, art::PanelStyle::Glass, 20));
+  header->childAt(0)->x = 20;
+  header->childAt(0)->y = 118;
+  ui::addLabel(*header, m, "txtUtente", "", styled(ui::headingStyle(), 44, art::kGoldLight, TextAlign::Center), 40,
+               122, 560, 52);
+  ui::addLabel(*header, m, "txtNGiocatori", "1 Giocatori",
+               styled(ui::bodyStyle(), 20, art::kCreamDark, TextAlign::Center), 40, 172, 560, 28);
+  root().addChild(header);
+  toEdge(header.get(), Edge::Top);
+}
+
+void RoomScreen::buildSettings() {
+  const TextMetrics& m = metrics();
+  using S = art::ButtonStyle;
+  auto bar = std::make_shared<DisplayObject>("impostazioni");
+  const double w = 140, h = 62, y = 248;
+  const char* captions[] = {"GIOCO", "POSTA", "TAVOLO", "GIOCATORI"};
+  for (int i = 0; i < 4; ++i) {
+    ui::addLabel(*bar, m, std::string("lblImp") + std::to_string(i), captions[i],
+                 styled(ui::headingStyle(), 22, art::kCreamDark, TextAlign::Center), 14 + i * 154, 218, w, 28);
+  }
+  addFramedButton(*bar, "cmdModalita", 14, y, w, h, {{"MONTE", S::Green}, {"COMPAGNO", S::Blue}});
+  addFramedButton(*bar, "cmdPosta", 168, y, w, h,
+                  {{"1 MONETA", S::Gold}, {"2 MONETE", S::Gold}, {"5 MONETE", S::Gold},
+                   {"10 MONETE", S::Gold}, {"20 MONETE", S::Gold}, {"50 MONETE", S::Gold}});
+  addFramedButton(*bar, "cmdStanza", 322, y, w, h, {{"PRIVATO", S::Grey}, {"PUBBLICO", S::Blue}});
+  addFramedButton(*bar, "cmdMax", 476, y, w, h,
+                  {{"MAX 3", S::Green}, {"MAX 4", S::Green}, {"MAX 5", S::Green}, {"MAX 6", S::Green},
+                   {"MAX 7", S::Green}, {"MAX 8", S::Green}});
+  // The hint that the settings can be tapped, and the minimum-coins banner in the same place.
+  TextField* hint = ui::addLabel(*bar, m, "lblToccaPerMod", "Tocca un'impostazione per cambiarla",
+                                 styled(ui::hintStyle(), 18, art::kCream, TextAlign::Center), 20, 316, 600, 26);
+  hint->visible = false;
+  auto banner = std::make_shared<DisplayObject>("lblMinMonete");
+  banner->addChild(art::panelPicture(520, 40, art::PanelStyle::Dark, 20));
+  ui::addLabel(*banner, m, "txt", "", styled(ui::headingStyle(), 26, art::kGoldLight, TextAlign::Center), 0, 5,
+               520, 32);
+  banner->x = 60;
+  banner->y = 312;
+  banner->alpha = 0;
+  banner->visible = false;
+  banner->touchEnabled = false;
+  banner->touchChildren = false;
+  bar->addChild(banner);
+  root().addChild(bar);
+  toEdge(bar.get(), Edge::Top);
+}
+
+void RoomScreen::buildPanel() {
+  const TextMetrics& m = metrics();
+  ui::ListHost* list = addListHost("scrollerStanza", 3, Rect{0, 362, 640, 468});
+  auto panel = std::make_shared<DisplayObject>("pannelloGiocatori");
+  // The panel's buttons: the chat with its new-message dot, the last game and the totals.
+  Button* chat = ui::addIconButton(*panel, "cmdMsg", art::Icon::Chat, 30, 8, 62);
+  auto dot = lampPicture(20, art::kRed, art::kRedLight);
+  dot->name = "_not";
+  dot->x = 44;
+  dot->y = -4;
+  dot->visible = false;
+  chat->addChild(dot);
+  ui::addButton(*panel, m, "cmdUltimaPartita", "ULTIMA PARTITA", 110, 10, 250, 58, art::ButtonStyle::Grey);
+  ui::addButton(*panel, m, "cmdTotali", "TOTALI", 376, 10, 234, 58, art::ButtonStyle::Grey);
+  for (int j = 0; j < 8; ++j) {
+    auto row = std::make_shared<DisplayObject>("g" + std::to_string(j));
+    row->addChild(art::seatPlatePicture(kRowW, kRowH, false));
+    auto lamp = std::make_shared<Clip>("stato", 3);
+    lamp->frame(1)->addChild(lampPicture(30, Color::rgb(0x5c6660), Color::rgb(0xb8c2bc)));
+    lamp->frame(2)->addChild(lampPicture(30, art::kRed, art::kRedLight));
+    lamp->frame(3)->addChild(lampPicture(30, Color::rgb(0x1f9a43), Color::rgb(0xa8ffbf)));
+    lamp->x = 16;
+    lamp->y = 14;
+    row->addChild(lamp);
+    ui::addLabel(*row, m, "txtUtente", "", styled(ui::headingStyle(), 32, art::kCream, TextAlign::Left), 60, 9,
+                 290, 42);
+    auto coin = art::iconPicture(art::Icon::Coin, 30, false);
+    coin->x = 352;
+    coin->y = 14;
+    row->addChild(coin);
+    ui::addLabel(*row, m, "txtMonete", "", styled(ui::headingStyle(), 30, art::kGoldLight, TextAlign::Left), 388,
+                 10, 84, 40);
+    Button* add = ui::addIconButton(*row, "cmdAggiungi", art::Icon::Plus, 476, 8, 42);
+    Button* kick = ui::addIconButton(*row, "cmdElimina", art::Icon::Close, 526, 8, 42);
+    kick->tint = Color::rgb(0xff8a80);
+    add->visible = kick->visible = false;
+    row->x = 30;
+    row->y = kRowsTop + j * kRowStep;
+    row->visible = false;
+    panel->addChild(row);
+  }
+  // The sign of a room its host has closed.
+  auto closed = std::make_shared<DisplayObject>("locChiuso");
+  closed->addChild(art::panelPicture(520, 150, art::PanelStyle::Dark, 22));
+  ui::addLabel(*closed, m, "txt", "LOCALE CHIUSO", styled(ui::titleStyle(), 48, art::kRedLight, TextAlign::Center),
+               0, 20, 520, 60);
+  ui::addLabel(*closed, m, "txtRiga", "Puoi ancora consultare i punteggi.",
+               styled(ui::bodyStyle(), 20, art::kCreamDark, TextAlign::Center), 20, 88, 480, 30);
+  closed->x = 60;
+  closed->y = kRowsTop + 40;
+  closed->visible = false;
+  panel->addChild(closed);
+  list->content().addChild(panel);
+}
+
+void RoomScreen::buildBottom() {
+  const TextMetrics& m = metrics();
+  using S = art::ButtonStyle;
+  auto bar = std::make_shared<DisplayObject>("comandi");
+  bar->addChild(art::panelPicture(640, 140, art::PanelStyle::Glass, 0));
+  bar->childAt(0)->y = 832;
+  ui::addButton(*bar, m, "cmdAggiungiAmicoInPartita", "INVITA AMICI", 24, 852, 280, 86, S::Blue);
+  Button* start = addFramedButton(*bar, "cmdStartPartita", 330, 852, 286, 86,
+                                  {{"INIZIA PARTITA", S::Gold}, {"INIZIA PARTITA!", S::Green}});
+  start->visible = false;
+  Button* ready = addFramedButton(*bar, "cmdPronto", 330, 852, 286, 86, {{"NON PRONTO", S::Red}, {"PRONTO", S::Green}});
+  ready->visible = false;
+  root().addChild(bar);
+  toEdge(bar.get(), Edge::Bottom);
+}
+
+void RoomScreen::buildOverlays() {
+  const TextMetrics& m = metrics();
+  // The room chat, over the player panel.
+  auto chat = std::make_shared<DisplayObject>("msgStanza");
+  chat->addChild(art::panelPicture(600, 460, art::PanelStyle::Dark, 22));
+  chat->childAt(0)->x = 20;
+  chat->childAt(0)->y = 364;
+  ui::addLabel(*chat, m, "lblTitolo", "CHAT DEL LOCALE", styled(ui::headingStyle(), 34, art::kGoldLight,
+                                                                 TextAlign::Center), 20, 380, 600, 44);
+  ui::addIconButton(*chat, "cmdChiudiChat", art::Icon::Close, 552, 376, 52);
+  chat->visible = false;
+  root().addChild(chat);
+
+  // The friends to invite, over the room.
+  ui::ListHost* friends = addListHost("scrollerAmici", 6, Rect{0, 160, 640, 640});
+  auto sheet = art::panelPicture(600, 640, art::PanelStyle::Dark, 22);
+  sheet->x = 20;
+  friends->content().addChild(sheet);
+  addEmptyState(friends->content(), art::Icon::Friends, "INVITA I TUOI AMICI",
+                "I tuoi amici in linea compaiono qui: toccane uno per invitarlo al tavolo.", 300);
+  friends->visible = false;
+
+  // The scoreboard of the last game and the totals.
+  auto board = std::make_shared<Clip>("finePartita");
+  board->addChild(art::panelPicture(560, 560, art::PanelStyle::Cream, 26));
+  board->childAt(0)->x = 40;
+  board->childAt(0)->y = 200;
+  ui::addLabel(*board, m, "lblTitolo", "PUNTEGGI", styled(ui::titleStyle(), 52, art::kInk, TextAlign::Center), 40,
+               226, 560, 66);
+  ui::addIconButton(*board, "cmdChiudiPunteggi", art::Icon::Close, 530, 214, 56);
+  board->visible = false;
+  root().addChild(board);
+
+  // The start overlay with its coin.
+  auto starting = std::make_shared<Clip>("starting");
+  auto veil = std::make_shared<Picture>(640, 1920, [](cairo_t* cr, double w, double h) {
+    art::setColor(cr, Color::rgb(0x000000, 0.55));
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+  });
+  veil->y = -480;
+  starting->addChild(veil);
+  ui::addPicture(*starting, art::panelPicture(480, 320, art::PanelStyle::Dark, 26), 80, 300, "sfn");
+  ui::addLabel(*starting, m, "lblTitolo", "SI PARTE!", ui::titleStyle(), 80, 326, 480, 70);
+  moneta_ = std::make_unique<ui::SpinningCoin>(app.loop, 120);
+  moneta_->clip()->name = "moneta";
+  moneta_->clip()->x = 320;
+  moneta_->clip()->y = 476;
+  starting->addChild(moneta_->clip());
+  ui::addLabel(*starting, m, "txt", "La partita sta per iniziare…",
+               styled(ui::bodyStyle(), 22, art::kCream, TextAlign::Center), 80, 560, 480, 34);
+  starting->visible = false;
+  root().addChild(starting);
+}
+
+void RoomScreen::setUp() {
+  App& a = app;
+  // The panels of the other subsystems close themselves.
+  ui::findDeepAs<Button>(root(), "cmdChiudiChat")->onTap = [this](Button&) {
+    root().getChildByName("msgStanza")->visible = false;
+    if (DisplayObject* panel = ui::findDeep(root(), "scrollerStanza")) panel->visible = true;
+  };
+  ui::findDeepAs<Button>(root(), "cmdChiudiPunteggi")->onTap = [this](Button&) {
+    root().getChildByName("finePartita")->visible = false;
+  };
+  if (auto* close = ui::findDeepAs<Button>(root(), "scrollerAmici/cmdChiudi")) {
+    close->onTap = [this](Button&) { ui::findDeep(root(), "scrollerAmici")->visible = false; };
+  }
+  a.rooms().setUpStanza();
+}
+
+void RoomScreen::monetaInizio(bool play) {
+  if (play) moneta_->play();
+  else moneta_->stop();
+}
+
+}  // namespace tarvola

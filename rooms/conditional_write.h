@@ -1,0 +1,17 @@
+#pragma once
+// The rooms' conditional updates, in one place: values below base are written only if every
+// condition path still holds its value (null: absent), decided by the database; done(applied,
+// found) then runs on the loop, found holding what the condition paths held when refused.
+#include <functional>
+#include <string>
+
+#include "platform/database.h"
+
+namespace tarvola::rooms {
+
+using Esito = std::function<void(bool applied, const PathValues& found)>;
+
+void scriviSe(Database& db, const std::string& base, const PathValues& conditions, const PathValues& values,
+              Esito done);
+
+}  // namespace tarvola::rooms

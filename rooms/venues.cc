@@ -1,0 +1,168 @@
+// Public venues: the venues screen's list of `pub`, the checks before joining one, in their order,
+// and the clean-up of stale entries by whoever meets them.
+#include <algorithm>
+
+#include "account/online.h"
+#include "rooms/messages.h"
+#include "rooms/rooms.h"
+#include "ui/list_host.h"
+#include "ui/text_utils.h"
+
+namespace tarvola::rooms {
+
+namespace {
+// An integer of the entry, or nullopt when the key is absent or not a whole number.
+std::optional<int64_t> intero(const Snapshot& s) {
+  if (!s.exists() || !s.isNumber()) return std::nullopt;
+  const double d = s.asDouble();
+  if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+}  // namespace
+
+void Rooms::setUpPub() {
+  suTap("cmdIndietro", [this] { tornaAMainMenuDaPub(); });
+  suTap("cmdCreaStanza", [this] { fcmdCreaStanzaPub(); });
+  dropPubSub();
+  std::weak_ptr<bool> alive = alive_;
+  pubSub_ = db_.subscribe("pub", [this, alive](const Snapshot& pub) {
+    if (!alive.expired()) loadLocPub(pub);
+  });
+}
+
+void Rooms::dropPubSub() {
+  db_.unsubscribe(pubSub_);
+  pubSub_ = SubscriptionId{};
+}
+
+void Rooms::loadLocPub(const Snapshot& pub) {
+  auto* list = dynamic_cast<ui::ListHost*>(c("scrollerPub"));
+  if (!list) return;
+  // 1.
+  list->clearRows();
+  DisplayObject* sfondo = list->content().childAt(0);
+  if (sfondo && sfondo->name == "sfn") sfondo->setHeight(1);
+  mostra("cmdCreaStanza", false);
+  mostra("lblNoLoc", false);
+  int righe = 0;
+  for (const Snapshot& v : pub.children()) {
+    const std::string loc = v.key();
+    // 2. Entries with no players are not shown.
+    const auto g = intero(v.child("g"));
+    if (v.isRecord() && (!v.hasChild("g") || (g && *g <= 0))) continue;
+    // 3. An entry that cannot be drawn is removed.
+    const auto mod = intero(v.child("mod"));
+    const auto pst = intero(v.child("pst"));
+    const auto max = intero(v.child("max"));
+    const bool postaValida = pst && std::find(kPoste.begin(), kPoste.end(), *pst) != kPoste.end();
+    if (!v.isRecord() || !g || !mod || (*mod != 1 && *mod != 2) || !postaValida) {
+      if (!ui::trim(loc).empty()) db_.remove("pub/" + loc);
+      continue;
+    }
+    std::shared_ptr<DisplayObject> row =
+        host_.rigaLocale(loc, static_cast<int>(*mod), static_cast<int>(*pst), static_cast<int>(*g),
+                         max ? std::to_string(*max) : "8");
+    if (!row) continue;
+    if (auto* b = dynamic_cast<Button*>(row.get())) {
+      std::weak_ptr<bool> alive = alive_;
+      b->onTap = [this, alive, loc](Button& self) {
+        if (alive.expired() || ui::tapEndsDrag(self)) return;
+        vaiAlLocalePub(loc);
+      };
+    }
+    const double altezza = sfondo ? sfondo->height() : 0;
+    list->addRow(row, altezza < 10 ? 5 : 25);
+    ++righe;
+  }
+  // 4.
+  if (righe == 0) {
+    mostra("cmdCreaStanza", true);
+    mostra("lblNoLoc", true);
+  }
+}
+
+void Rooms::tornaAMainMenuDaPub() {
+  dropPubSub();
+  host_.vaiAlMainMenu();
+}
+
+void Rooms::fcmdCreaStanzaPub() {
+  dropPubSub();
+  host_.vaiAllaStanza();
+  creaStanza(true);
+}
+
+void Rooms::vaiAlLocalePub(const std::string& loc) {
+  if (unendo_) return;
+  unendo_ = true;
+  host_.mostraLoading(true);
+  std::weak_ptr<bool> alive = alive_;
+  db_.get("users/" + loc + "/oL", [this, alive, loc](const Snapshot& oL) {
+    if (!alive.expired()) controllacheckOnline(loc, oL);
+  });
+}
+
+void Rooms::controllacheckOnline(const std::string& loc, const Snapshot& oL) {
+  const int64_t ora = host_.loop().nowMs() / 1000;
+  if (!oL.exists() || !account::isOnline(oL.child("t").asInt(), ora)) {
+    unendo_ = false;
+    host_.msgBox(testi::kHostOffline);
+    if (!ui::trim(loc).empty()) db_.remove("pub/" + loc);
+    host_.mostraLoading(false);
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  db_.get("stanza/" + loc, [this, alive, loc](const Snapshot& room) {
+    if (!alive.expired()) continuavaiAlLocalePub(loc, room);
+  });
+}
+
+void Rooms::continuavaiAlLocalePub(const std::string& loc, const Snapshot& room) {
+  unendo_ = false;
+  host_.mostraLoading(false);
+  const bool conChiave = !ui::trim(loc).empty();
+  const int n = room.exists() ? static_cast<int>(room.child("pls").numChildren()) : 0;
+  // 1.
+  if (!room.exists() || n == 0) {
+    host_.msgBox(testi::kLocaleChiuso);
+    if (conChiave) db_.remove("pub/" + loc);
+    return;
+  }
+  // 2. A full venue stays listed.
+  if (room.hasChild("max") && n >= room.child("max").asInt()) {
+    host_.msgBox(testi::kLocalePieno);
+    return;
+  }
+  // 3.
+  const int minimo = static_cast<int>(room.child("pst").asInt()) * (n - 1);
+  if (host_.monete() < minimo) {
+    host_.msgBox(testi::minimoAccesso(minimo));
+    return;
+  }
+  // 4.
+  if (room.child("pub").asInt() != 2) {
+    host_.msgBox(testi::kNonPubblico);
+    if (conChiave) db_.remove("pub/" + loc);
+    return;
+  }
+  // 5.
+  if (!statoAccessibile(room.child("stato").str())) {
+    host_.msgBox(testi::kStannoGiocando);
+    return;
+  }
+  // 6.
+  uniscitiALocPub(room, loc);
+}
+
+void Rooms::uniscitiALocPub(const Snapshot& room, const std::string& loc) {
+  // 1.
+  dropPubSub();
+  // 2. The points of an earlier stay in this venue come back.
+  const Snapshot ptg = room.child("ptCum/" + host_.utente() + "/ptg");
+  const Json punti = ptg.exists() ? ptg.toJson() : Json(0);
+  // 3.
+  maxVisto_ = room.hasChild("max") ? room.child("max").toJson() : Json(nullptr);
+  entraComeOspite(loc, punti, "no");
+}
+
+}  // namespace tarvola::rooms

@@ -1,0 +1,12 @@
+# The rooms subsystem inside whole headless Apps (TestWorld): the lobby, the start and the venues,
+# each client driven through its buttons on one manual clock.
+# (app.cmake, which defines tarvola_test_world, is read before this file.)
+add_library(tarvola_rooms_world ${CMAKE_CURRENT_LIST_DIR}/rooms_world.cc)
+target_link_libraries(tarvola_rooms_world PUBLIC tarvola_test_world GTest::gtest)
+
+tarvola_test(rooms_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/rooms_lobby_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/rooms_start_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/rooms_venues_test.cc
+  LIBS tarvola_rooms_world)
