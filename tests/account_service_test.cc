@@ -21,6 +21,7 @@
 #include "platform/remote_database.h"
 #include "server/testing/server_process.h"
 #include "server/testing/test_client.h"
+#include "tests/service_player.h"
 #include "ui/find.h"
 
 namespace tarvola {
@@ -32,56 +33,7 @@ using server::testing::TempDir;
 
 constexpr const char* kOperatorKey = "chiave-di-prova-dell-operatore";
 
-// One player's app over the network, as the program builds it: a RemoteDatabase whose device
-// credential lives in the player's folder, real HTTP to the service's web side, the real accounts.
-struct Player {
-  Player(SystemClock& clock, uint16_t port, const std::string& folder, MemoryLocalStore& savedStore)
-      : loop(clock), store(savedStore), http(loop), ads(loop) {
-    RemoteDatabaseOptions options;
-    options.url = "ws://127.0.0.1:" + std::to_string(port) + "/";
-    options.credentialFile = folder + "/device.cred";
-    options.backoffMinMs = 20;
-    options.backoffMaxMs = 200;
-    db = std::make_unique<RemoteDatabase>(loop, options);
-    const std::string web = "http://127.0.0.1:" + std::to_string(port);
-    AppSettings settings;
-    settings.webServer = web;
-    app = std::make_unique<App>(Services{loop, *db, store, headless, audio, haptics, ads, DeviceFacts{}, settings,
-                                         nullptr, nullptr, &http, account::PasswordHashCost::minimum()});
-    ads.attach(&app->stage);
-    app->start();
-  }
-  ~Player() {
-    app.reset();
-    db.reset();
-  }
-
-  TextField* field(std::string_view name) const { return dynamic_cast<TextField*>(app->find(name)); }
-  bool type(std::string_view name, std::string_view text) {
-    TextField* f = field(name);
-    if (!f || !ui::isShown(f)) return false;
-    app->stage.setFocus(f);
-    app->stage.typeText(text);
-    return true;
-  }
-  bool tap(std::string_view name) { return app->stage.tapObject(app->find(name)); }
-  std::string message() const {
-    if (!ui::isShown(&app->ui.messageBox.clip())) return "";
-    auto* text = dynamic_cast<TextField*>(app->ui.messageBox.clip().getChildByName("txt"));
-    return text ? text->text() : "";
-  }
-  bool profileLoaded() { return app->accounts().profile.loaded(); }
-
-  EventLoop loop;
-  MemoryLocalStore& store;
-  std::unique_ptr<RemoteDatabase> db;
-  HeadlessBackend headless;
-  SilentAudio audio;
-  RecordingHaptics haptics;
-  BeastHttp http;
-  HouseAds ads;
-  std::unique_ptr<App> app;
-};
+using Player = testing::ServicePlayer;
 
 class AccountServiceTest : public ::testing::Test {
  protected:

@@ -10,3 +10,18 @@ tarvola_test(rooms_test
     ${CMAKE_CURRENT_LIST_DIR}/rooms_start_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/rooms_venues_test.cc
   LIBS tarvola_rooms_world)
+
+tarvola_test(rooms_screenshot_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_screenshot_test.cc
+  LIBS tarvola_rooms_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
+target_compile_definitions(rooms_screenshot_test PRIVATE
+  TARVOLA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+
+# The main path against a real tarvola-db (its built-in rules), over real sockets.
+if(TARGET tarvola-db)
+  tarvola_test(rooms_service_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_service_test.cc
+    LIBS tarvola_app tarvola_remote_database tarvola_http tarvola_ads
+         tarvola_server_testing
+    LABELS integration)
+endif()

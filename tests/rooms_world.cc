@@ -6,8 +6,8 @@
 
 namespace tarvola::testing {
 
-TestClient& RoomsWorld::giocatore(const std::string& name, int coins) {
-  TestClient& c = world.addClient(name);
+TestClient& RoomsWorld::giocatore(const std::string& name, int coins, const ClientOptions& options) {
+  TestClient& c = world.addClient(name, options);
   world.advance(2000);  // the profile
   world.database.write("users/" + name + "/mnt", coins);
   world.advance(16000);  // the first heartbeat

@@ -16,7 +16,7 @@ class RoomsWorld {
   RoomsWorld() = default;
 
   // A player on the main menu, online, with `coins` coins.
-  TestClient& giocatore(const std::string& name, int coins = 100);
+  TestClient& giocatore(const std::string& name, int coins = 100, const ClientOptions& options = {});
   // The players in order, then the first creates a room (public, from the main menu) and the
   // others join it through the venues screen.
   std::vector<TestClient*> tavolo(const std::vector<std::string>& names, int coins = 100);

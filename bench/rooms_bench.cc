@@ -1,0 +1,174 @@
+// A lobby of eight where one member toggles its ready flag: what one toggle costs the table.
+// Eight headless Apps on one in-memory database and one manual clock, each connection counted:
+// the database calls issued (writes, and the reads of conditional writes), the subscription
+// deliveries received, the JSON bytes of both (what the wire carries as values, framing aside),
+// and the time each client's loop spends handling the toggle. Prints the figures per toggle.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/ads_house.h"
+#include "platform/memory_database.h"
+
+namespace tarvola {
+namespace {
+
+struct Counts {
+  long writes = 0, reads = 0, deliveries = 0;
+  long bytesUp = 0, bytesDown = 0;
+};
+
+// A connection that counts what passes through it.
+class CountingDatabase final : public Database {
+ public:
+  explicit CountingDatabase(std::unique_ptr<MemoryConnection> inner) : inner_(std::move(inner)) {}
+  Counts counts;
+
+  void signInAnonymously(ResultHandler done) override { inner_->signInAnonymously(std::move(done)); }
+  bool isSignedIn() const override { return inner_->isSignedIn(); }
+  void logIn(std::string_view u, std::string_view p, LoginHandler done) override { inner_->logIn(u, p, std::move(done)); }
+  void logOut() override { inner_->logOut(); }
+  std::string user() const override { return inner_->user(); }
+  void get(std::string_view path, ValueHandler done) override {
+    ++counts.reads;
+    counts.bytesUp += static_cast<long>(path.size());
+    inner_->get(path, [this, done](const Snapshot& s) {
+      counts.bytesDown += static_cast<long>(s.toJson().dump().size());
+      done(s);
+    });
+  }
+  void set(std::string_view path, const Json& v) override {
+    write(path.size() + v.dump().size());
+    inner_->set(path, v);
+  }
+  void remove(std::string_view path) override {
+    write(path.size());
+    inner_->remove(path);
+  }
+  void update(std::string_view base, const PathValues& values) override {
+    size_t n = base.size();
+    for (const auto& [p, v] : values) n += p.size() + v.dump().size();
+    write(n);
+    inner_->update(base, values);
+  }
+  void create(std::string_view path, const Json& v, ResultHandler done) override {
+    write(path.size() + v.dump().size());
+    inner_->create(path, v, std::move(done));
+  }
+  SubscriptionId subscribe(std::string_view path, ValueHandler handler) override {
+    return inner_->subscribe(path, [this, handler](const Snapshot& s) {
+      ++counts.deliveries;
+      counts.bytesDown += static_cast<long>(s.toJson().dump().size());
+      handler(s);
+    });
+  }
+  SubscriptionId subscribeChildAdded(std::string_view path, const ChildQuery& q, ChildHandler h) override {
+    return inner_->subscribeChildAdded(path, q, std::move(h));
+  }
+  void unsubscribe(SubscriptionId id) override { inner_->unsubscribe(id); }
+  void onDisconnectSet(std::string_view path, const Json& v) override { inner_->onDisconnectSet(path, v); }
+  void onDisconnectCancel(std::string_view path) override { inner_->onDisconnectCancel(path); }
+  void setNetworkStateHandler(ResultHandler h) override { inner_->setNetworkStateHandler(std::move(h)); }
+  bool isConnected() const override { return inner_->isConnected(); }
+  void setConsoleSink(ConsoleSink sink) override { inner_->setConsoleSink(std::move(sink)); }
+
+ private:
+  void write(size_t bytes) {
+    ++counts.writes;
+    counts.bytesUp += static_cast<long>(bytes);
+  }
+  std::unique_ptr<MemoryConnection> inner_;
+};
+
+struct Client {
+  Client(ManualClock& clock, MemoryDatabase& database, const std::string& name)
+      : loop(clock), db(database.connect(loop)), ads(loop) {
+    store.set("utente", name);
+    app = std::make_unique<App>(Services{loop, db, store, backend, audio, haptics, ads, {}, {}, nullptr, nullptr});
+  }
+  EventLoop loop;
+  CountingDatabase db;
+  MemoryLocalStore store;
+  HeadlessBackend backend;
+  SilentAudio audio;
+  NullHaptics haptics;
+  HouseAds ads;
+  std::unique_ptr<App> app;
+  double handlerUs = 0;
+};
+
+int run() {
+  constexpr int kMembers = 8;
+  constexpr int kToggles = 200;
+  ManualClock clock;
+  MemoryDatabase database;
+  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<EventLoop*> loops;
+  for (int i = 0; i < kMembers; ++i) {
+    clients.push_back(std::make_unique<Client>(clock, database, "giocatore" + std::to_string(i)));
+    loops.push_back(&clients.back()->loop);
+  }
+  for (auto& c : clients) c->app->start();
+  advanceLoops(clock, loops, 3000);
+  // The presence the rows poll: everybody online.
+  for (int i = 0; i < kMembers; ++i) {
+    database.write("users/giocatore" + std::to_string(i) + "/oL/t", clock.nowMs() / 1000);
+  }
+  clients[0]->app->rooms().fcmdCreaStanza();
+  advanceLoops(clock, loops, 500);
+  for (int i = 1; i < kMembers; ++i) {
+    clients[static_cast<size_t>(i)]->app->rooms().entraComeOspite("giocatore0", 0);
+    advanceLoops(clock, loops, 200);
+  }
+  advanceLoops(clock, loops, 2000);
+  if (clients[0]->app->rooms().giocatoriStanza.size() != kMembers) {
+    std::fprintf(stderr, "rooms_bench: the lobby did not fill\n");
+    return 1;
+  }
+  for (auto& c : clients) c->db.counts = {};
+  Client& toggler = *clients[3];
+  for (int t = 0; t < kToggles; ++t) {
+    toggler.app->rooms().fcmdPronto();
+    // Every loop until nothing is left: each client's share of the handling, timed.
+    for (bool busy = true; busy;) {
+      busy = false;
+      for (auto& c : clients) {
+        const auto start = std::chrono::steady_clock::now();
+        const int ran = c->loop.runReady();
+        c->handlerUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        busy = busy || ran > 0;
+      }
+    }
+  }
+  Counts total;
+  for (auto& c : clients) {
+    total.writes += c->db.counts.writes;
+    total.reads += c->db.counts.reads;
+    total.deliveries += c->db.counts.deliveries;
+    total.bytesUp += c->db.counts.bytesUp;
+    total.bytesDown += c->db.counts.bytesDown;
+  }
+  const double n = kToggles;
+  std::printf("rooms_bench: a lobby of %d, one member toggles ready %d times; per toggle:\n", kMembers, kToggles);
+  std::printf("  database writes issued      %6.2f  (reads %.2f)\n", total.writes / n, total.reads / n);
+  std::printf("  events delivered            %6.2f  (to %d clients)\n", total.deliveries / n, kMembers);
+  std::printf("  JSON bytes up / down        %6.0f / %.0f\n", total.bytesUp / n, total.bytesDown / n);
+  double sum = 0, worst = 0;
+  for (auto& c : clients) {
+    const double us = c->handlerUs / n;
+    sum += us;
+    worst = std::max(worst, us);
+  }
+  std::printf("  handler time per client     %6.1f us mean, %.1f us the slowest (the toggler %.1f us)\n",
+              sum / kMembers, worst, toggler.handlerUs / n);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tarvola
+
+int main() { return tarvola::run(); }

@@ -1,0 +1,98 @@
+// Screenshots of the rooms' screens with real players, rendered offscreen into the build tree's
+// screenshots/ for a person to look at: the room screen of a host with five players in edit mode,
+// the same room as a guest who is ready, the start overlay, and the venues screen with rows and
+// empty. The test checks that each frame was written and is not blank.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/sdl/sdl_backend.h"
+#include "tests/rooms_world.h"
+
+namespace tarvola::testing {
+namespace {
+
+class RoomsScreenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::filesystem::create_directories(dir_);
+    SdlBackendOptions options;
+    options.offscreen = true;
+    options.width = 640;
+    options.height = 960;
+    options.device = {640, 960, 160};
+    backend_ = std::make_unique<SdlBackend>(options);
+    ASSERT_TRUE(backend_->ok()) << backend_->error();
+  }
+  ClientOptions onScreen() {
+    ClientOptions o;
+    o.device.screen = {640, 960, 160};
+    o.backend = backend_.get();
+    return o;
+  }
+  void shot(TestClient& c, const std::string& name) {
+    const auto file = dir_ / (name + ".png");
+    std::string error;
+    ASSERT_TRUE(backend_->renderToPng(c.app->stage, file.string(), &error)) << error;
+    EXPECT_GT(std::filesystem::file_size(file), 10000u);
+  }
+  // A room of five hosted by anna; `who` is rendered.
+  std::vector<TestClient*> roomOfFive(RoomsWorld& w, const std::string& who) {
+    const std::vector<std::string> names{"anna", "bruno", "carla", "dario", "elena"};
+    const int coins[] = {250, 84, 1320, 47, 610};
+    std::vector<TestClient*> t;
+    for (size_t i = 0; i < names.size(); ++i) {
+      t.push_back(&w.giocatore(names[i], coins[i], names[i] == who ? onScreen() : ClientOptions{}));
+    }
+    w.crea(*t[0]);
+    for (size_t i = 1; i < t.size(); ++i) w.entraDalPub(*t[i], "anna");
+    w.pronto(*t[1]);
+    w.pronto(*t[3]);
+    w.world.advance(6000);
+    return t;
+  }
+
+  const std::filesystem::path dir_ = TARVOLA_SCREENSHOT_DIR;
+  std::unique_ptr<SdlBackend> backend_;
+};
+
+TEST_F(RoomsScreenshots, TheHostWithFivePlayersInEditMode) {
+  RoomsWorld w;
+  auto t = roomOfFive(w, "anna");
+  w.premi(*t[0], "cmdPosta", 300);
+  w.premi(*t[0], "cmdPosta", 300);
+  w.pronto(*t[1]);
+  w.premi(*t[0], "cmdModifica", 300);
+  w.world.advance(1000);
+  shot(*t[0], "5-stanza-host-modifica");
+}
+
+TEST_F(RoomsScreenshots, AGuestWhoIsReady) {
+  RoomsWorld w;
+  auto t = roomOfFive(w, "carla");
+  w.pronto(*t[2]);
+  w.pronto(*t[4]);
+  w.world.advance(6000);
+  shot(*t[2], "5-stanza-ospite-pronto");
+  // Everybody ready: the host starts and the overlay shows.
+  w.premi(*t[0], "cmdStartPartita", 1200);
+  shot(*t[2], "5-stanza-inizio");
+}
+
+TEST_F(RoomsScreenshots, TheVenuesWithRowsAndEmpty) {
+  RoomsWorld w;
+  TestClient& ugo = w.giocatore("ugo", 100, onScreen());
+  w.premi(ugo, "cmdPub", 800);
+  shot(ugo, "8-pub-vuoto");
+  w.world.database.write("pub/anna", Json{{"pst", 1}, {"mod", 1}, {"max", 8}, {"g", 3}});
+  w.world.database.write("pub/bruno", Json{{"pst", 10}, {"mod", 2}, {"max", 6}, {"g", 5}});
+  w.world.database.write("pub/carla", Json{{"pst", 50}, {"mod", 1}, {"max", 4}, {"g", 4}});
+  w.world.database.write("pub/dario", Json{{"pst", 2}, {"mod", 2}, {"g", 6}});
+  w.world.advance(800);
+  shot(ugo, "8-pub-locali");
+}
+
+}  // namespace
+}  // namespace tarvola::testing

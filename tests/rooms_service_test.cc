@@ -1,0 +1,116 @@
+// The rooms' main path once against a real tarvola-db with its built-in rules, over real sockets
+// on loopback and in real time: three players register on the screens, the first creates a
+// public room, the others walk in from the venues screen, get ready, and the host's start moves
+// all three to the table for three.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/testing/server_process.h"
+#include "tests/service_player.h"
+
+namespace tarvola {
+namespace {
+
+using server::testing::ServerProcess;
+using server::testing::TempDir;
+using testing::ServicePlayer;
+
+class RoomsServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { service_ = std::make_unique<ServerProcess>(folder_.path() + "/db", std::vector<std::string>{}); }
+
+  // A player who registers name on the screens, on a device of its own, and reaches the loaded
+  // main menu; its presence time is written as on returning to the foreground.
+  ServicePlayer& player(const std::string& name) {
+    const std::string folder = folder_.path() + "/" + name;
+    std::filesystem::create_directories(folder);
+    players_.push_back(std::make_unique<ServicePlayer>(clock_, service_->port(), folder, stores_[name]));
+    ServicePlayer& p = *players_.back();
+    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kLogin; }));
+    EXPECT_TRUE(p.tap("cmdRegistrazione") && p.type("txtUtente", name) && p.type("txtPassword", "Segreto1") &&
+                p.type("txtMail", name + "@posta.it") && p.tap("cmdRegistrati"));
+    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kMainMenu && p.profileLoaded(); })) << name;
+    p.app->activateListener();
+    return p;
+  }
+
+  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      int ran = 0;
+      for (auto& p : players_) ran += p->loop.runReady();
+      if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  void pumpFor(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, time + std::chrono::seconds(1));
+  }
+  bool joins(ServicePlayer& p) {
+    if (!p.tap("cmdPub")) return false;
+    if (!pumpUntil([&] { return p.app->find("elPub") != nullptr; })) return false;
+    return p.tap("elPub") && pumpUntil([&] { return p.app->Screen == screen::kStanza && p.app->rooms().inLobby(); });
+  }
+  static int lamp(ServicePlayer& p, int row) {
+    auto* clip = dynamic_cast<Clip*>(p.app->find("g" + std::to_string(row) + "/stato"));
+    return clip ? clip->currentFrame() : -1;
+  }
+
+  SystemClock clock_;
+  TempDir folder_;
+  std::unique_ptr<ServerProcess> service_;
+  std::map<std::string, MemoryLocalStore> stores_;
+  std::vector<std::unique_ptr<ServicePlayer>> players_;
+};
+
+TEST_F(RoomsServiceTest, CreateJoinReadyAndStartAtTheTable) {
+  ServicePlayer& anna = player("anna");
+  ServicePlayer& bruno = player("bruno");
+  ServicePlayer& carla = player("carla");
+  ASSERT_TRUE(anna.tap("cmdCreaStanza"));
+  ASSERT_TRUE(pumpUntil([&] { return anna.app->Screen == screen::kStanza && anna.app->find("g0")->visible; }));
+  ASSERT_TRUE(joins(bruno));
+  ASSERT_TRUE(joins(carla));
+  ASSERT_TRUE(pumpUntil([&] {
+    return anna.field("txtNGiocatori")->text() == "3 Giocatori" && bruno.field("txtNGiocatori")->text() == "3 Giocatori";
+  }));
+  EXPECT_EQ(bruno.field("g1/txtMonete")->text(), "100");
+  for (ServicePlayer* g : {&bruno, &carla}) ASSERT_TRUE(g->tap("cmdPronto"));
+  // The ready lamps on every client once the presence poll has read everybody online.
+  ASSERT_TRUE(pumpUntil([&] {
+    for (ServicePlayer* p : {&anna, &bruno, &carla}) {
+      for (int j = 0; j < 3; ++j) {
+        if (lamp(*p, j) != 3) return false;
+      }
+    }
+    return true;
+  }));
+  ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<Clip*>(anna.app->find("cmdStartPartita"))->currentFrame() == 2; }));
+  ASSERT_TRUE(anna.tap("cmdStartPartita"));
+  ASSERT_TRUE(pumpUntil([&] { return carla.app->find("starting")->visible; }));
+  // The countdown, then everybody at the table for three with the start record.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (ServicePlayer* p : {&anna, &bruno, &carla}) {
+          if (p->app->Screen != screen::tavoloPer(3) || !p->app->tavolo.record()) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(15)));
+  const int id = anna.app->tavolo.partenza()->idPartita;
+  for (ServicePlayer* p : {&anna, &bruno, &carla}) {
+    EXPECT_EQ(p->app->tavolo.record()->stato, "start");
+    EXPECT_EQ(p->app->tavolo.partenza()->idPartita, id);
+    EXPECT_EQ(p->app->tavolo.record()->ord, (std::vector<std::string>{"anna", "bruno", "carla"}));
+  }
+}
+
+}  // namespace
+}  // namespace tarvola
