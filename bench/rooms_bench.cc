@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/ads_house.h"
+#include "assets/house_ads.h"
 #include "platform/memory_database.h"
 
 namespace tarvola {

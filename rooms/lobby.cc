@@ -503,8 +503,9 @@ void Rooms::giocatoriStanzaCambiati(const Snapshot& pls) {
       db_.update(base(), {{"/pub", 2}});
     }
   }
-  // 8.
-  if (frame("cmdStanza") == 2 && lastStanza == 2) db_.set("pub/" + ui::trim(intestazione) + "/g", n);
+  // 8. The venue's count, when it changed (a ready flag or a touch leaves it as it was: eight
+  // clients writing the same number on every such change would be eight writes for nothing).
+  if (frame("cmdStanza") == 2 && lastStanza == 2 && n != vecchi) db_.set("pub/" + ui::trim(intestazione) + "/g", n);
   // 9. Expelled.
   if (pls.child(me).child("del").str() == "si") {
     db_.remove(base() + "/pls/" + me);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "platform/ads_house.h"
+#include "assets/house_ads.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
