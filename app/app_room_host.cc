@@ -1,7 +1,8 @@
 #include "app/app_room_host.h"
 
 #include "app/app.h"
-#include "app/screens/room_screen.h"
+#include "account/online.h"
+#include "app/screen_view.h"
 #include "app/screens/venues_screen.h"
 
 namespace tarvola {
@@ -50,8 +51,14 @@ void AppRoomHost::msgInStanza(const Snapshot&) {}
 DisplayObject* AppRoomHost::control(std::string_view path) const { return app_.find(path); }
 
 void AppRoomHost::animazioneInizio(bool play) {
-  if (auto* room = dynamic_cast<RoomScreen*>(app_.currentScreen())) room->monetaInizio(play);
+  ScreenView* view = app_.currentScreen();
+  ui::SpinningCoin* coin = view ? view->spinningCoin("moneta") : nullptr;
+  if (!coin) return;
+  if (play) coin->play();
+  else coin->stop();
 }
+
+bool AppRoomHost::online(int64_t t) const { return account::isOnline(t, app_.loop.nowMs() / 1000); }
 
 std::shared_ptr<DisplayObject> AppRoomHost::rigaLocale(const std::string& host, int mod, int pst, int g,
                                                        const std::string& max) {

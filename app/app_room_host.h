@@ -36,6 +36,7 @@ class AppRoomHost final : public rooms::RoomHost {
   std::string stanza() const override;
   void setStanza(const std::string& stanza) override;
   int monete() const override;
+  bool online(int64_t t) const override;
   std::vector<std::string> amici() const override;
   void alTavolo(const rooms::TableStart& start) override;
   void inviaRichiestaAmicizia(const std::string& nome) override;

@@ -2,7 +2,6 @@
 // mode and kicking, the ready toggle, the presence poll of the rows and leaving.
 #include <algorithm>
 
-#include "account/online.h"
 #include "game/room_record.h"
 #include "rooms/conditional_write.h"
 #include "rooms/messages.h"
@@ -723,8 +722,7 @@ void Rooms::continuatimerIsOnline(int j, const Snapshot& t) {
   righe_[j].timerIsOnline = host_.loop().after(5000, [this, alive, j] {
     if (!alive.expired()) ftimerIsOnline(j);
   });
-  const int64_t ora = host_.loop().nowMs() / 1000;
-  if (!account::isOnline(t.exists() ? t.asInt() : 0, ora)) {
+  if (!host_.online(t.exists() ? t.asInt() : 0)) {
     righe_[j].usOffline = true;
     vaiAFrame(riga(j, "stato"), 1);
   } else {

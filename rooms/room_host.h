@@ -3,6 +3,7 @@
 // (app/app_room_host.cc). The lobby, the start and the venues reach the database, the loop, the
 // interface services, the navigation, the user's name, coins and friends, and the controls of the
 // room and venues screens through here.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +62,8 @@ class RoomHost {
   virtual std::string stanza() const = 0;
   virtual void setStanza(const std::string& stanza) = 0;
   virtual int monete() const = 0;                      // the user's coins (the profile's working copy)
+  // A presence time `t` (oL/t, whole seconds) says online: recent enough, and not an offline code.
+  virtual bool online(int64_t t) const = 0;
   virtual std::vector<std::string> amici() const = 0;  // the friends list, {""} when none
   // The table's side of the start: the App goes to the table screen for start.ord.size() players
   // and hands the start to the table.

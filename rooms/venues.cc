@@ -2,7 +2,6 @@
 // and the clean-up of stale entries by whoever meets them.
 #include <algorithm>
 
-#include "account/online.h"
 #include "rooms/messages.h"
 #include "rooms/rooms.h"
 #include "ui/list_host.h"
@@ -103,8 +102,7 @@ void Rooms::vaiAlLocalePub(const std::string& loc) {
 }
 
 void Rooms::controllacheckOnline(const std::string& loc, const Snapshot& oL) {
-  const int64_t ora = host_.loop().nowMs() / 1000;
-  if (!oL.exists() || !account::isOnline(oL.child("t").asInt(), ora)) {
+  if (!oL.exists() || !host_.online(oL.child("t").asInt())) {
     unendo_ = false;
     host_.msgBox(testi::kHostOffline);
     if (!ui::trim(loc).empty()) db_.remove("pub/" + loc);

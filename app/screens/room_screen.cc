@@ -271,9 +271,8 @@ void RoomScreen::setUp() {
   a.rooms().setUpStanza();
 }
 
-void RoomScreen::monetaInizio(bool play) {
-  if (play) moneta_->play();
-  else moneta_->stop();
+ui::SpinningCoin* RoomScreen::spinningCoin(std::string_view name) {
+  return name == "moneta" ? moneta_.get() : nullptr;
 }
 
 }  // namespace tarvola

@@ -16,8 +16,8 @@ class RoomScreen final : public ScreenView {
   ~RoomScreen() override;
   void build() override;
   void setUp() override;
-  // The start overlay's coin `starting/moneta`.
-  void monetaInizio(bool play);
+  // The start overlay's coin "moneta".
+  ui::SpinningCoin* spinningCoin(std::string_view name) override;
 
  private:
   void buildHeader();
