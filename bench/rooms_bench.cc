@@ -1,6 +1,6 @@
 // A lobby of eight where one member toggles its ready flag: what one toggle costs the table.
 // Eight headless Apps on one in-memory database and one manual clock, each connection counted:
-// the database calls issued (writes, and the reads of conditional writes), the subscription
+// the database calls issued (writes, conditional ones included, and reads), the subscription
 // deliveries received, the JSON bytes of both (what the wire carries as values, framing aside),
 // and the time each client's loop spends handling the toggle. Prints the figures per toggle.
 #include <algorithm>
@@ -54,6 +54,14 @@ class CountingDatabase final : public Database {
     for (const auto& [p, v] : values) n += p.size() + v.dump().size();
     write(n);
     inner_->update(base, values);
+  }
+  void updateIf(std::string_view base, const PathConditions& conditions, const PathValues& values,
+                ConditionalHandler done) override {
+    size_t n = base.size();
+    for (const auto& [p, v] : conditions) n += p.size() + v.dump().size();
+    for (const auto& [p, v] : values) n += p.size() + v.dump().size();
+    write(n);
+    inner_->updateIf(base, conditions, values, std::move(done));
   }
   void create(std::string_view path, const Json& v, ResultHandler done) override {
     write(path.size() + v.dump().size());

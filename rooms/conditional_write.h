@@ -1,7 +1,8 @@
 #pragma once
 // The rooms' conditional updates, in one place: values below base are written only if every
-// condition path still holds its value (null: absent), decided by the database; done(applied,
-// found) then runs on the loop, found holding what the condition paths held when refused.
+// condition path still holds its value (null: absent), decided by the database (updateIf);
+// done(applied, found) then runs on the loop, found holding what the condition paths held when
+// refused. Like every conditional write, its values reach the own subscriptions only once decided.
 #include <functional>
 #include <string>
 

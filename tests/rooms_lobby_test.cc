@@ -122,8 +122,7 @@ TEST(RoomsLobby, ModeAndStakeResetTheFlagsMaximumAndPublicityKeepThem) {
   EXPECT_EQ(w.record("anna")["pst"], 5);
 }
 
-// Decided by the database once its conditional update is there (the stand-in reads, then writes).
-TEST(RoomsLobby, DISABLED_AReadyFlagCrossingTheHostsStakeChangeLosesToTheReset) {
+TEST(RoomsLobby, AReadyFlagCrossingTheHostsStakeChangeLosesToTheReset) {
   RoomsWorld w;
   auto t = w.tavolo({"anna", "bruno", "carla"});
   TestClient& anna = *t[0];
