@@ -27,6 +27,7 @@ class CountingDatabase final : public Database {
  public:
   explicit CountingDatabase(std::unique_ptr<MemoryConnection> inner) : inner_(std::move(inner)) {}
   Counts counts;
+  MemoryConnection& inner() { return *inner_; }
 
   void signInAnonymously(ResultHandler done) override { inner_->signInAnonymously(std::move(done)); }
   bool isSignedIn() const override { return inner_->isSignedIn(); }
@@ -95,6 +96,8 @@ class CountingDatabase final : public Database {
 struct Client {
   Client(ManualClock& clock, MemoryDatabase& database, const std::string& name)
       : loop(clock), db(database.connect(loop)), ads(loop) {
+    // A device already logged in as its user, as after a registration.
+    db.inner().setUser(name);
     store.set("utente", name);
     app = std::make_unique<App>(Services{loop, db, store, backend, audio, haptics, ads, {}, {}, nullptr, nullptr});
   }
@@ -120,6 +123,10 @@ int run() {
     clients.push_back(std::make_unique<Client>(clock, database, "giocatore" + std::to_string(i)));
     loops.push_back(&clients.back()->loop);
   }
+  // Their accounts: a record with coins, which the profile loads (the login itself is not measured).
+  for (int i = 0; i < kMembers; ++i) {
+    database.write("users/giocatore" + std::to_string(i), Json{{"mail", "g@posta.it"}, {"mnt", 100}});
+  }
   for (auto& c : clients) c->app->start();
   advanceLoops(clock, loops, 3000);
   // The presence the rows poll: everybody online.
@@ -130,11 +137,12 @@ int run() {
   advanceLoops(clock, loops, 500);
   for (int i = 1; i < kMembers; ++i) {
     clients[static_cast<size_t>(i)]->app->rooms().entraComeOspite("giocatore0", 0);
-    advanceLoops(clock, loops, 200);
+    advanceLoops(clock, loops, 1000);
   }
   advanceLoops(clock, loops, 2000);
   if (clients[0]->app->rooms().giocatoriStanza.size() != kMembers) {
-    std::fprintf(stderr, "rooms_bench: the lobby did not fill\n");
+    std::fprintf(stderr, "rooms_bench: the lobby did not fill (%zu of %d)\n",
+                 clients[0]->app->rooms().giocatoriStanza.size(), kMembers);
     return 1;
   }
   for (auto& c : clients) c->db.counts = {};

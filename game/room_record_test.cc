@@ -152,5 +152,33 @@ TEST(RoomRecord, EndOfGameWrite) {
   EXPECT_EQ(aggiornamentoAbbandono("b", "")["/stato"], "abb");
 }
 
+TEST(RoomRecord, LobbyWrites) {
+  // Creation: the host's fresh entry ready, its points the string "0", a public room marked 2.
+  Aggiornamento crea = aggiornamentoCreaStanza("anna", true, 120);
+  EXPECT_EQ(crea["/pub"], 2);
+  EXPECT_EQ(crea["/stato"], "attesa");
+  EXPECT_EQ(crea["/pls/anna"], (json{{"cMan", ""}, {"del", "no"}, {"cPrs", ""}, {"cG", ""}, {"msg", ""},
+                                    {"pnt", "si"}, {"mnt", 120}}));
+  EXPECT_EQ(crea["/ptCum/anna"], (json{{"ptg", "0"}}));
+  EXPECT_EQ(aggiornamentoCreaStanza("anna", false, 0)["/pub"], 1);
+  // Joining keeps the points carried in as they came.
+  Aggiornamento entra = aggiornamentoIngresso("bruno", "no", 40, 7);
+  EXPECT_EQ(entra["/pls/bruno"]["pnt"], "no");
+  EXPECT_EQ(entra["/ptCum/bruno"], (json{{"ptg", 7}}));
+  // Settings: with the reset, the host "si" and everybody else "no"; without, no flag at all.
+  Aggiornamento imp = aggiornamentoImpostazioni(5, 2, 1, 6, {"anna", "bruno"}, "anna");
+  EXPECT_EQ(imp["/pst"], 5);
+  EXPECT_EQ(imp["/pls/anna/pnt"], "si");
+  EXPECT_EQ(imp["/pls/bruno/pnt"], "no");
+  EXPECT_EQ(aggiornamentoImpostazioni(5, 2, 1, 6, {}, "anna").size(), 4u);
+  EXPECT_EQ(aggiornamentoPronto("bruno", true), (Aggiornamento{{"/stato", "pronto"}, {"/pls/bruno/pnt", "si"}}));
+  EXPECT_EQ(aggiornamentoAnnuncioInizio(), (Aggiornamento{{"/init", "w"}, {"/pub", 1}}));
+  // After "ripr" the start marker goes: the room is a lobby invitations may enter again.
+  EXPECT_EQ(aggiornamentoRipresa(), (Aggiornamento{{"/stato", "ripr"}, {"/init", nullptr}}));
+  RecordStanza r = parseRecordStanza(json{{"stato", "ripr"}, {"init", nullptr}});
+  EXPECT_EQ(r.init, "");
+  EXPECT_EQ(aggiornamentoLocale(10, 2, 7, 4), (Aggiornamento{{"/pst", 10}, {"/mod", 2}, {"/max", 7}, {"/g", 4}}));
+}
+
 }  // namespace
 }  // namespace tarvola::game
