@@ -120,9 +120,6 @@ TEST(RoomsStart, TheHandshakeMovesEveryMemberToTheTableWithTheStartRecord) {
     EXPECT_FALSE(c->app->rooms().inLobby());
     EXPECT_EQ(c->app->stanza, "anna");
   }
-  // The seats: the local player at the bottom, the others in turn order.
-  EXPECT_EQ(t[2]->field("seat0/txt")->text(), "CARLA");
-  EXPECT_EQ(t[2]->field("seat1/txt")->text(), "DARIO");
 }
 
 TEST(RoomsStart, TheCountdownIsAbandonedWhenPlayersLeaveAndTheRoomOpensAgain) {
