@@ -131,7 +131,8 @@ void RoomScreen::buildSettings() {
 
 void RoomScreen::buildPanel() {
   const TextMetrics& m = metrics();
-  ui::ListHost* list = addListHost("scrollerStanza", 3, Rect{0, 362, 640, 468});
+  // Below the settings on every screen: the panel moves to the top edge and its window grows.
+  ui::ListHost* list = addListHost("scrollerStanza", 4, Rect{0, 362, 640, 468});
   auto panel = std::make_shared<DisplayObject>("pannelloGiocatori");
   // The panel's buttons: the chat with its new-message dot, the last game and the totals.
   Button* chat = ui::addIconButton(*panel, "cmdMsg", art::Icon::Chat, 30, 8, 62);
