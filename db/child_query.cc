@@ -76,11 +76,12 @@ bool ChildWindow::ItemLess::operator()(const Item& a, const Item& b) const {
   return compareKeys(a.key, b.key) < 0;
 }
 
-ChildWindow::ChildWindow(Path path, Path orderBy, size_t limit)
-    : path_(std::move(path)), orderBy_(std::move(orderBy)), limit_(limit == 0 ? 1 : limit) {}
+ChildWindow::ChildWindow(Path path, Path orderBy, size_t limit, RowView view)
+    : path_(std::move(path)), orderBy_(std::move(orderBy)), limit_(limit == 0 ? 1 : limit), view_(std::move(view)) {}
 
-void ChildWindow::setChild(const std::string& key, const NodePtr& child) {
+void ChildWindow::setChild(const std::string& key, const NodePtr& stored) {
   auto it = sortNodes_.find(key);
+  const NodePtr child = stored && view_ ? view_(key, stored) : stored;
   if (!child) {
     if (it != sortNodes_.end()) {
       order_.erase(Item{it->second, key});

@@ -12,10 +12,15 @@
 // update touching k children costs O(k log n + limit); an update at or above the queried node (a
 // whole new parent) diffs the old and the new parent, skipping the chunks they share.
 //
+// A row view (optional) says what the reader may see of each child: the window is ordered and cut
+// over what it returns, and a child it returns null for is not a row at all. So a window built for
+// one reader depends on nothing that the access rules hide from that reader.
+//
 // Events: a child enters the window (added) when it is new in the first `limit`, because it was
 // added, its value moved it in, or another child left. A child leaves (removed) when it drops out or
 // is deleted. A child that changes but stays in the window raises no event.
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -38,8 +43,12 @@ class ChildWindow {
     std::vector<std::string> removed;  // keys that left the window
   };
 
-  // path: the queried node (absolute); orderBy: the relative path of the sort value; limit >= 1.
-  ChildWindow(Path path, Path orderBy, size_t limit);
+  // What the reader may see of the child key (null: nothing). Must depend on key and child alone.
+  using RowView = std::function<NodePtr(const std::string& key, const NodePtr& child)>;
+
+  // path: the queried node (absolute); orderBy: the relative path of the sort value; limit >= 1;
+  // view: none when the reader sees every child whole.
+  ChildWindow(Path path, Path orderBy, size_t limit, RowView view = nullptr);
 
   const Path& path() const { return path_; }
   const Path& orderBy() const { return orderBy_; }
@@ -71,6 +80,7 @@ class ChildWindow {
   Path path_;
   Path orderBy_;
   size_t limit_;
+  RowView view_;
   NodePtr parent_;
   std::set<Item, ItemLess> order_;
   std::unordered_map<std::string, NodePtr> sortNodes_;  // key -> its current sort value node

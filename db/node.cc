@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace tarvola::db {
 
@@ -186,7 +187,10 @@ bool nodeFromJson(const nlohmann::json& value, size_t maxDepth, NodePtr* out, st
   return true;
 }
 
-nlohmann::json nodeToJson(const NodePtr& node) {
+namespace {
+
+template <class J>
+J toJsonAs(const NodePtr& node) {
   if (!node) return nullptr;
   switch (node->type()) {
     case Node::Type::String: return node->stringValue();
@@ -206,14 +210,29 @@ nlohmann::json nodeToJson(const NodePtr& node) {
     }
   }
   if (isArray) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& e : children) out.push_back(nodeToJson(e.node));
+    J out = J::array();
+    for (const auto& e : children) out.push_back(toJsonAs<J>(e.node));
     return out;
   }
-  nlohmann::json out = nlohmann::json::object();
-  for (const auto& e : children) out[e.key] = nodeToJson(e.node);
+  J out = J::object();
+  auto& object = out.template get_ref<typename J::object_t&>();
+  for (const auto& e : children) {
+    // Children come in order and unique: appended without the lookup of operator[] (linear in an
+    // ordered object).
+    if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
+      static_cast<typename J::object_t::Container&>(object).emplace_back(e.key, toJsonAs<J>(e.node));
+    } else {
+      object.emplace_hint(object.end(), e.key, toJsonAs<J>(e.node));
+    }
+  }
   return out;
 }
+
+}  // namespace
+
+nlohmann::json nodeToJson(const NodePtr& node) { return toJsonAs<nlohmann::json>(node); }
+
+nlohmann::ordered_json nodeToOrderedJson(const NodePtr& node) { return toJsonAs<nlohmann::ordered_json>(node); }
 
 size_t nodeDepth(const NodePtr& node) {
   if (!node || !node->isRecord()) return 0;

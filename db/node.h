@@ -64,8 +64,12 @@ bool deepEqual(const NodePtr& a, const NodePtr& b);
 // string or key that is not valid UTF-8, a non-finite number, or nesting deeper than maxDepth levels
 // (a leaf at the top is depth 0; {"a": 1} is depth 1).
 bool nodeFromJson(const nlohmann::json& value, size_t maxDepth, NodePtr* out, std::string* error);
-// Null node -> JSON null. Records keyed exactly "0".."n-1" come back as arrays.
+// Null node -> JSON null. Records keyed exactly "0".."n-1" come back as arrays. An nlohmann::json
+// object keeps its keys in byte order whatever the order of insertion.
 nlohmann::json nodeToJson(const NodePtr& node);
+// The same with every object's keys in the children's order (integer keys first by value, then
+// byte order): what frames and files that show the tree to others are written from.
+nlohmann::ordered_json nodeToOrderedJson(const NodePtr& node);
 // Nesting depth of a node (leaf: 0).
 size_t nodeDepth(const NodePtr& node);
 

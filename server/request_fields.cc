@@ -25,7 +25,9 @@ size_t textDepth(std::string_view text) {
   return deepest;
 }
 
-std::string dumpFrame(const Json& frame) { return frame.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dumpFrame(const nlohmann::ordered_json& frame) {
+  return frame.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 bool isRequestId(const Json& id) {
   return (id.is_number_unsigned() || (id.is_number_integer() && id.get<int64_t>() >= 0)) &&

@@ -16,7 +16,7 @@ namespace tarvola::server {
 // Nesting depth of JSON text, scanned before parsing so that no later stage sees absurd depths.
 size_t textDepth(std::string_view text);
 // A frame as sent. Replaces, never throws: a message may quote a client's key that is not UTF-8.
-std::string dumpFrame(const nlohmann::json& frame);
+std::string dumpFrame(const nlohmann::ordered_json& frame);
 // A request id: a non-negative integer below 2^53.
 bool isRequestId(const nlohmann::json& id);
 // The string field name of frame, or null when it is missing or not a string.

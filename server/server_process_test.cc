@@ -232,6 +232,33 @@ TEST(ServerProcessTest, DebugLogSaysWhyEachConnectionEnded) {
   EXPECT_EQ(info.find("ended:"), std::string::npos) << info;
 }
 
+TEST(ServerProcessTest, BadTextAndBadFirstFramesAreClosedAsThePageSays) {
+  TempDir dir;
+  ServerProcess server(dir.path() + "/data", openRules(dir));
+  TestClient watcher(server.port());
+  watcher.helloAndSignIn();
+  {
+    // Not UTF-8: the WebSocket layer fails the connection (1007), with no error frame.
+    TestClient bad(server.port());
+    bad.helloAndSignIn();
+    bad.sendText("{\"op\":\"set\",\"id\":5,\"path\":\"a\",\"value\":\"\xff\"}");
+    EXPECT_FALSE(bad.next());
+    EXPECT_EQ(bad.closeCode(), 1007);
+  }
+  {
+    // A first frame that is not JSON: hello_required, then 1008.
+    TestClient early(server.port());
+    early.sendText("not json");
+    auto reply = early.next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["code"], "hello_required");
+    EXPECT_TRUE((*reply)["id"].is_null());
+    EXPECT_FALSE(early.next());
+    EXPECT_EQ(early.closeCode(), 1008);
+  }
+  EXPECT_EQ(watcher.request({{"op", "get"}, {"path", "a"}})["value"], nullptr);  // nothing written, still served
+}
+
 TEST(ServerProcessTest, HttpSideAnswersTimeTestFilesAndHealth) {
   TempDir dir;
   ServerProcess server(dir.path() + "/data", {"--speed-file-sizes", "1000,65536"});

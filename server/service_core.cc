@@ -166,23 +166,33 @@ void ServiceCore::refuseOversized(Session& session) {
 
 void ServiceCore::dispatchBinary(Session& session) {
   Dispatching dispatching(*this, session);
+  if (!session.greeted) return refuseBeforeHello(session, nullptr);
   fail(session, nullptr, "bad_frame", "binary messages are not part of the protocol");
+}
+
+void ServiceCore::refuseBeforeHello(Session& session, const Json& id) {
+  fail(session, id, "hello_required", "the first frame must be hello");
+  emitClose(session.sink, 1008, "hello required");
 }
 
 void ServiceCore::dispatchText(Session& session, std::string_view text) {
   Dispatching dispatching(*this, session);
   if (text.size() > limits_.maxFrameBytes) return refuseOversized(session);
+  // Before hello, anything that is not a well-formed hello gets the one answer the first frame has.
   if (textDepth(text) > limits_.maxDepth + kEnvelopeLevels) {
+    if (!session.greeted) return refuseBeforeHello(session, nullptr);
     fail(session, nullptr, "invalid_value", "value deeper than " + std::to_string(limits_.maxDepth) + " levels");
     return;
   }
   Json frame = Json::parse(text, nullptr, false);
   if (frame.is_discarded() || !frame.is_object()) {
+    if (!session.greeted) return refuseBeforeHello(session, nullptr);
     fail(session, nullptr, "bad_frame", "a frame is one JSON object");
     return;
   }
   Json id_ = frame.contains("id") ? frame["id"] : Json();
   if (!isRequestId(id_)) {
+    if (!session.greeted) return refuseBeforeHello(session, nullptr);
     fail(session, nullptr, "bad_request", "\"id\" must be a non-negative integer below 2^53");
     return;
   }
@@ -201,12 +211,9 @@ void ServiceCore::dispatchText(Session& session, std::string_view text) {
 
 void ServiceCore::handle(Session& session, const Json& frame, const Json& id) {
   const std::string* name = stringField(frame, "op");
+  const Op* op = name ? findOp(*name) : nullptr;
+  if (!session.greeted && (!op || op->needsHello)) return refuseBeforeHello(session, id);
   if (!name) return fail(session, id, "bad_request", "\"op\" must be a string");
-  const Op* op = findOp(*name);
-  if (!session.greeted && (!op || op->needsHello)) {
-    fail(session, id, "hello_required", "the first frame must be hello");
-    return emitClose(session.sink, 1008, "hello required");
-  }
   if (!op) return fail(session, id, "unknown_op", "unknown op '" + *name + "'");
   if (op->needsSignIn && session.who.device.empty()) {
     return fail(session, id, "permission_denied", *name + " needs a signed-in device");
@@ -248,9 +255,9 @@ void ServiceCore::closeAll(uint16_t code, const std::string& reason) {
   }
 }
 
-void ServiceCore::reply(Session& session, const Json& id, Json fields) {
+void ServiceCore::reply(Session& session, const Json& id, Out fields) {
   session.badInARow = 0;
-  Json frame = {{"op", "ack"}, {"id", id}};
+  Out frame = {{"op", "ack"}, {"id", id}};
   for (auto& [k, v] : fields.items()) frame[k] = std::move(v);
   emit(session.sink, frame);
 }
@@ -268,7 +275,7 @@ void ServiceCore::fail(Session& session, const Json& id, const std::string& code
   }
 }
 
-void ServiceCore::emit(const std::shared_ptr<SessionSink>& sink, const Json& frame) {
+void ServiceCore::emit(const std::shared_ptr<SessionSink>& sink, const Out& frame) {
   std::string text = dumpFrame(frame);
   if (outbox_.empty() && store_.durableTicket() >= store_.queuedTicket()) {
     sink->send(std::move(text));

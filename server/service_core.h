@@ -81,8 +81,8 @@ struct CoreLimits {
   size_t maxHeldFrames = 1000;
   size_t maxHeldBytes = 8 << 20;
   // Announced in the hello reply; enforced by the network layer.
-  double framesPerSecond = 200;
-  double burst = 400;
+  size_t framesPerSecond = 200;  // 0: unlimited
+  size_t burst = 400;
   int64_t idleTimeoutMs = 30000;
   size_t maxOutgoingBytes = 16 << 20;
 };
@@ -137,6 +137,9 @@ class ServiceCore {
   struct Listener;
   struct SharedQuery;
   using Json = nlohmann::json;
+  // Frames the service sends: objects keep the order they were built in, so that values from the
+  // tree list their keys in the tree's key order (docs/protocol.md section 3).
+  using Out = nlohmann::ordered_json;
   using Handler = void (ServiceCore::*)(Session& session, const Json& frame, const Json& id);
   struct Op;
   static const Op kOps[];
@@ -149,6 +152,8 @@ class ServiceCore {
   void dispatchText(Session& session, std::string_view text);
   void dispatchBinary(Session& session);
   void refuseOversized(Session& session);
+  // Any first frame but a well-formed hello: hello_required, then a close (1008).
+  void refuseBeforeHello(Session& session, const Json& id);
   // Keeps a frame that arrived while the connection waits for a login's check.
   void hold(Session& session, Held frame);
   // Handles the held frames of a connection in order, until one waits again.
@@ -177,16 +182,31 @@ class ServiceCore {
                     db::PasswordCheck result);
   // Binds the connection to user (empty: unbinds) and, when it is signed in, its device too.
   void bindUser(Session& session, const std::string& user);
+  // The connection's identity changed: its subscriptions show at once what the new one may read.
+  void identityChanged(Session& session);
+
+  // Queries. A window is shared by the identical queries of every connection that sees the same
+  // rows; where the access rules may hide something below the queried node, that is only the
+  // connections of one identity, and the window orders and cuts what that identity may read.
+  // Returns the window's index id.
+  // The key of the window for who; *readable: who may read path; *perIdentity: the window is who's own.
+  std::string queryKey(const db::AuthIdentity& who, const db::Path& path, const db::Path& orderBy, size_t limit,
+                       bool* readable, bool* perIdentity) const;
+  uint64_t joinQuery(Session& session, uint64_t sub, const db::Path& path, const db::Path& orderBy, size_t limit);
+  void leaveQuery(SessionId session, uint64_t sub, uint64_t indexId);
+  Out addedRows(const Session& session, const db::Path& path, const std::vector<db::ChildWindow::Child>& rows) const;
 
   // Applies a checked batch and sends every affected subscription its event.
   void commit(const db::WriteBatch& batch);
   void endSession(SessionId id);
   void dropSubscription(Session& session, uint64_t sub);
   db::NodePtr visible(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const;
+  // What who may see at path: nothing where it may not read path itself, else visible().
+  db::NodePtr seenBy(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const;
 
-  void emit(const std::shared_ptr<SessionSink>& sink, const Json& frame);
+  void emit(const std::shared_ptr<SessionSink>& sink, const Out& frame);
   void emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason);
-  void reply(Session& session, const Json& id, Json fields);
+  void reply(Session& session, const Json& id, Out fields);
   void fail(Session& session, const Json& id, const std::string& code, const std::string& message);
   void release();
 

@@ -236,6 +236,59 @@ TEST_F(CoreTest, OpTableSaysWhichOpsWrite) {
   EXPECT_EQ(names.size(), requests.size());
 }
 
+TEST_F(CoreTest, AnyFirstFrameButHelloIsAnsweredHelloRequiredAndClosed) {
+  const std::string first[] = {"not json", "[1]", "{\"op\":\"hello\",\"id\":-1,\"v\":1}", "{\"id\":1}",
+                               "{\"id\":1,\"op\":\"frobnicate\"}", "{\"id\":1,\"op\":\"ping\"}",
+                               "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", ""};
+  for (const std::string& text : first) {
+    SCOPED_TRACE(text);
+    Client c;
+    c.id = core_.open(c.sink, "t");
+    core_.receive(c.id, text);
+    Json frames = c.sink->take();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]["code"], "hello_required");
+    EXPECT_EQ(c.sink->closed, 1008);
+  }
+  Client binary;
+  binary.id = core_.open(binary.sink, "t");
+  core_.receiveBinary(binary.id);
+  EXPECT_EQ(binary.sink->take()[0]["code"], "hello_required");
+  EXPECT_EQ(binary.sink->closed, 1008);
+  // The hello reply announces every limit as an integer.
+  Client greeted;
+  greeted.id = core_.open(greeted.sink, "t");
+  Json limits = last(greeted, {{"op", "hello"}, {"v", 1}})["limits"];
+  ASSERT_EQ(limits.size(), 9u);
+  for (const auto& [name, value] : limits.items()) EXPECT_TRUE(value.is_number_integer()) << name << " " << value;
+}
+
+TEST_F(CoreTest, TreeValuesInFramesListTheirKeysInTheKeyOrder) {
+  Client writer = connect();
+  Client reader = connect();
+  // Every frame a request produced on a connection, as sent.
+  auto texts = [&](Client& c, Client& to, Json frame) {
+    frame["id"] = c.nextId++;
+    core_.receive(c.id, frame.dump());
+    std::vector<std::string> sent = to.sink->texts;
+    c.sink->take();
+    to.sink->take();
+    return sent;
+  };
+  texts(reader, reader, {{"op", "listen"}, {"sub", 1}, {"path", "p"}});
+  texts(reader, reader, {{"op", "query"}, {"sub", 2}, {"path", "p"}, {"orderBy", "n"}, {"limit", 5}});
+  const Json value = Json::parse(R"({"b":1,"10":2,"9":3,"-3":4,"007":5})");
+  const std::string ordered = R"({"-3":4,"9":3,"10":2,"007":5,"b":1})";
+  std::vector<std::string> events = texts(writer, reader, {{"op", "set"}, {"path", "p/o"}, {"value", value}});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].find(R"("changes":[["",{"o":)" + ordered + "}]]"), std::string::npos) << events[0];
+  EXPECT_NE(events[1].find(R"("added":[["o",)" + ordered + "]]"), std::string::npos) << events[1];
+  std::vector<std::string> got = texts(reader, reader, {{"op", "get"}, {"path", "p/o"}});
+  EXPECT_NE(got.back().find(R"("value":)" + ordered), std::string::npos) << got.back();
+  std::vector<std::string> listened = texts(reader, reader, {{"op", "listen"}, {"sub", 3}, {"path", "p"}});
+  EXPECT_NE(listened.front().find(R"("value":{"o":)" + ordered + "}"), std::string::npos) << listened.front();
+}
+
 TEST_F(CoreTest, DeviceCredentialSignsInAgain) {
   Client first;
   first.id = core_.open(first.sink, "t");

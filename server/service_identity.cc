@@ -60,7 +60,8 @@ void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
     store_.addDevice(issued.device, issued.secretHash);
     session.who.device = issued.device;
     if (!session.who.user.empty()) store_.bindDeviceUser(issued.device, session.who.user);
-    Json fields = {{"device", issued.device}, {"credential", issued.credential}, {"created", true}};
+    identityChanged(session);
+    Out fields = {{"device", issued.device}, {"credential", issued.credential}, {"created", true}};
     if (!session.who.user.empty()) fields["user"] = session.who.user;
     return reply(session, id, std::move(fields));
   }
@@ -77,7 +78,8 @@ void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
   // reconnection with the credential alone, and is the user it last logged in as (or nobody).
   session.who.device = device;
   session.who.user = store_.deviceUser(device);
-  Json fields = {{"device", device}, {"created", false}};
+  identityChanged(session);
+  Out fields = {{"device", device}, {"created", false}};
   if (!session.who.user.empty()) fields["user"] = session.who.user;
   reply(session, id, std::move(fields));
 }
@@ -90,6 +92,7 @@ void ServiceCore::bindUser(Session& session, const std::string& user) {
 void ServiceCore::logout(Session& session, const Json&, const Json& id) {
   bindUser(session, "");
   session.who.isOperator = false;  // operator rights are never kept beyond the connection
+  identityChanged(session);
   reply(session, id, {});
 }
 
@@ -103,6 +106,7 @@ void ServiceCore::becomeOperator(Session& session, const Json& frame, const Json
     return fail(session, id, "auth_failed", "wrong operator credential");
   }
   session.who.isOperator = true;
+  identityChanged(session);
   reply(session, id, {{"operator", true}});
 }
 

@@ -76,6 +76,7 @@ void ServiceCore::loginChecked(SessionId sessionId, const std::string& user, con
     switch (result) {
       case db::PasswordCheck::Match:
         bindUser(session, user);
+        identityChanged(session);
         reply(session, id, {{"user", user}});
         break;
       case db::PasswordCheck::Mismatch:

@@ -6,13 +6,12 @@
 #include "db/delta.h"
 #include "db/stored_password.h"
 #include "db/update.h"
+#include "server/frame_writes.h"
 #include "server/request_fields.h"
 #include "server/service_session.h"
 
 namespace tarvola::server {
 namespace {
-
-constexpr size_t kMaxDeltaWrites = 256;
 
 // The engine's reasons name a path or a value; tell them apart for the client's sake.
 const char* faultCode(const std::string& why) {
@@ -20,12 +19,6 @@ const char* faultCode(const std::string& why) {
                    why.find("overlap") != std::string::npos || why.find("below") != std::string::npos;
   bool valueFault = why.find("value") != std::string::npos || why.find("deep") != std::string::npos;
   return pathFault && !valueFault ? "invalid_path" : "invalid_value";
-}
-
-nlohmann::json writesToJson(const db::WriteBatch& writes) {
-  nlohmann::json changes = nlohmann::json::array();
-  for (const auto& w : writes) changes.push_back({db::joinPath(w.path), db::nodeToJson(w.node)});
-  return changes;
 }
 
 }  // namespace
@@ -82,7 +75,7 @@ void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
     return fail(session, id, "permission_denied", "write denied at " + denied);
   }
   commit(batch);
-  Json fields = {{"rev", store_.revision()}};
+  Out fields = {{"rev", store_.revision()}};
   if (op == "create") fields["created"] = true;
   if (registers) {
     // The name was free, so any device still bound to it belonged to an account that is gone: it
@@ -91,6 +84,7 @@ void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
       if (device != session.who.device) store_.bindDeviceUser(device, "");
     }
     bindUser(session, who.user);
+    identityChanged(session);
     fields["user"] = who.user;
   }
   reply(session, id, std::move(fields));
@@ -143,7 +137,7 @@ void ServiceCore::commit(const db::WriteBatch& batch) {
       Listener& listener = l->second;
       auto s = sessions_.find(listener.session);
       if (s == sessions_.end()) continue;
-      db::NodePtr now = visible(s->second->who, listener.path, db::nodeAt(result.root, listener.path));
+      db::NodePtr now = seenBy(s->second->who, listener.path, db::nodeAt(result.root, listener.path));
       if (db::deepEqual(now, listener.lastSent)) continue;
       db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
       listener.lastSent = now;
@@ -155,13 +149,8 @@ void ServiceCore::commit(const db::WriteBatch& batch) {
       for (const auto& [sessionId, sub] : shared.members) {
         auto s = sessions_.find(sessionId);
         if (s == sessions_.end()) continue;
-        Json added = Json::array();
-        for (const auto& child : events.added) {
-          db::Path childPath = shared.window->path();
-          childPath.push_back(child.key);
-          added.push_back({child.key, db::nodeToJson(visible(s->second->who, childPath, child.node))});
-        }
-        emit(s->second->sink, {{"op", "children"}, {"sub", sub}, {"rev", rev}, {"added", std::move(added)},
+        emit(s->second->sink, {{"op", "children"}, {"sub", sub}, {"rev", rev},
+                               {"added", addedRows(*s->second, shared.window->path(), events.added)},
                                {"removed", events.removed}});
       }
     }

@@ -14,13 +14,18 @@ namespace tarvola::server::testing {
 
 struct RecordingSink : SessionSink {
   std::vector<nlohmann::json> frames;
+  std::vector<std::string> texts;  // the same frames as sent, for what parsing loses (key order)
   std::optional<uint16_t> closed;
-  void send(std::string frame) override { frames.push_back(nlohmann::json::parse(frame)); }
+  void send(std::string frame) override {
+    frames.push_back(nlohmann::json::parse(frame));
+    texts.push_back(std::move(frame));
+  }
   void close(uint16_t code, std::string) override { closed = code; }
   // The frames so far, as one array, and forgets them.
   nlohmann::json take() {
     nlohmann::json all = frames;
     frames.clear();
+    texts.clear();
     return all;
   }
 };
