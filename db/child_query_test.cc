@@ -84,5 +84,35 @@ TEST(ChildWindowTest, ReplacingTheWholeParentDiffsIt) {
   EXPECT_THAT(events.removed, ElementsAre("z", "a"));
 }
 
+TEST(ChildWindowTest, ARowViewOrdersAndCutsOnlyWhatItShows) {
+  // The reader may not see "segreto" values nor the child "nascosto".
+  ChildWindow::RowView view = [](const std::string& key, const NodePtr& child) -> NodePtr {
+    if (key == "nascosto") return nullptr;
+    Json seen = nodeToJson(child);
+    seen.erase("segreto");
+    NodePtr out;
+    nodeFromJson(seen, kMaxDepth, &out, nullptr);
+    return out;
+  };
+  for (const Json& hidden : {Json::array({1, 2, 3}), Json::array({3, 2, 1})}) {
+    SCOPED_TRACE(hidden.dump());
+    NodePtr root;
+    nodeFromJson(Json{{"t", {{"anna", {{"segreto", hidden[0]}, {"v", 1}}},
+                              {"bruno", {{"segreto", hidden[1]}}},
+                              {"carla", {{"segreto", hidden[2]}, {"v", 1}}},
+                              {"nascosto", {{"v", 0}}}}}},
+                 kMaxDepth, &root, nullptr);
+    ChildWindow window({"t"}, {"segreto"}, 2, view);
+    // Ordered as if every "segreto" were absent: by key; bruno shows nothing and is no row.
+    EXPECT_THAT(keys(window.reset(root).added), ElementsAre("anna", "carla"));
+    WriteBatch b;
+    ASSERT_TRUE(makeWriteBatch({"t", "anna", "segreto"}, {{"", Json(99)}}, &b, nullptr));
+    UpdateResult r = applyUpdate(root, b);
+    ChildWindow::Events events = window.update(r.root, r.changed);
+    EXPECT_THAT(events.added, IsEmpty());
+    EXPECT_THAT(events.removed, IsEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace tarvola::db
