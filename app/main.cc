@@ -28,6 +28,7 @@
 #include "app/screen_view.h"
 #include "assets/house_ads.h"
 #include "assets/sounds.h"
+#include "net/websocket_url.h"
 #include "platform/clock.h"
 #include "platform/http_beast.h"
 #include "platform/http_fake.h"
@@ -68,16 +69,8 @@ bool parseInt(const std::string& s, int64_t& out) {
 
 // ws://HOST:PORT[/...] -> http://HOST:PORT; "" for anything else.
 std::string webServerOf(const std::string& databaseUrl) {
-  const std::string scheme = "ws://";
-  if (databaseUrl.compare(0, scheme.size(), scheme) != 0) return "";
-  const std::string rest = databaseUrl.substr(scheme.size());
-  const std::string hostPort = rest.substr(0, rest.find('/'));
-  const size_t colon = hostPort.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == hostPort.size()) return "";
-  for (size_t i = colon + 1; i < hostPort.size(); ++i) {
-    if (hostPort[i] < '0' || hostPort[i] > '9') return "";
-  }
-  return "http://" + hostPort;
+  const std::optional<net::WebSocketUrl> url = net::parseWebSocketUrl(databaseUrl);
+  return url ? "http://" + url->hostPort() : "";
 }
 
 std::optional<Options> parse(int argc, char** argv, std::string& error) {

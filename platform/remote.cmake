@@ -8,17 +8,17 @@ add_library(tarvola_remote_database
   ${CMAKE_CURRENT_LIST_DIR}/remote_database_transport.cc
 )
 target_link_libraries(tarvola_remote_database PUBLIC tarvola_database tarvola_db tarvola_platform_core
-  PRIVATE Boost::system Threads::Threads)
+  PRIVATE tarvola_websocket_url tarvola_beast)
 
 add_library(tarvola_http
   ${CMAKE_CURRENT_LIST_DIR}/http_beast.cc
   ${CMAKE_CURRENT_LIST_DIR}/http_fake.cc
 )
-target_link_libraries(tarvola_http PUBLIC tarvola_platform_core PRIVATE Boost::system Threads::Threads)
+target_link_libraries(tarvola_http PUBLIC tarvola_platform_core PRIVATE tarvola_beast)
 # Beast's HTTP parser trips GCC 12's maybe-uninitialized analysis inside Boost's own headers.
 target_compile_options(tarvola_http PRIVATE -Wno-maybe-uninitialized)
 
 tarvola_test(http_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_test.cc
-  LIBS tarvola_http Boost::system)
+  LIBS tarvola_http tarvola_beast)
 target_compile_options(http_test PRIVATE -Wno-maybe-uninitialized)

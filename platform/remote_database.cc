@@ -10,6 +10,7 @@
 
 #include "db/condition.h"
 #include "db/update.h"
+#include "net/websocket_url.h"
 #include "platform/remote_database_cache.h"
 #include "platform/remote_database_credential.h"
 #include "platform/remote_database_transport.h"
@@ -509,7 +510,12 @@ RemoteDatabase::RemoteDatabase(EventLoop& loop, RemoteDatabaseOptions options)
   transportOptions.backoffMaxMs = core.options.backoffMaxMs;
   transportOptions.connectTimeoutMs = core.options.connectTimeoutMs;
   transportOptions.idleTimeoutMs = core.options.idleTimeoutMs;
-  const bool urlOk = parseWebSocketUrl(core.options.url, &transportOptions);
+  const std::optional<net::WebSocketUrl> url = net::parseWebSocketUrl(core.options.url);
+  if (url) {
+    transportOptions.host = url->host;
+    transportOptions.port = url->port;
+    transportOptions.target = url->target;
+  }
   // Handlers run on the network thread: each posts into the loop, and does nothing once the
   // database is gone.
   std::weak_ptr<Core> weak = core_;
@@ -527,7 +533,7 @@ RemoteDatabase::RemoteDatabase(EventLoop& loop, RemoteDatabaseOptions options)
   handlers.closed = [toLoop](uint64_t s) { toLoop([s](Core& c) { c.closed(s); }); };
   handlers.attemptFailed = [toLoop] { toLoop([](Core& c) { c.attemptFailed(); }); };
   core.transport = std::make_unique<RemoteTransport>(transportOptions, std::move(handlers));
-  if (urlOk) {
+  if (url) {
     core.transport->start();
   } else {
     core.log("database: not a ws://HOST:PORT/ address: " + core.options.url);

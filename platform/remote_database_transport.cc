@@ -18,25 +18,6 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-bool parseWebSocketUrl(const std::string& url, RemoteTransportOptions* out) {
-  const std::string scheme = "ws://";
-  if (url.compare(0, scheme.size(), scheme) != 0) return false;
-  std::string rest = url.substr(scheme.size());
-  std::string target = "/";
-  if (size_t slash = rest.find('/'); slash != std::string::npos) {
-    target = rest.substr(slash);
-    rest = rest.substr(0, slash);
-  }
-  size_t colon = rest.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) return false;
-  std::string port = rest.substr(colon + 1);
-  if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  out->host = rest.substr(0, colon);
-  out->port = port;
-  out->target = target;
-  return true;
-}
-
 struct RemoteTransport::Impl : std::enable_shared_from_this<Impl> {
   using Stream = websocket::stream<beast::tcp_stream>;
 

@@ -25,9 +25,6 @@ struct RemoteTransportOptions {
   size_t maxFrameBytes = 64 << 20;
 };
 
-// Splits "ws://HOST:PORT/PATH" into the options' host, port and target. False when malformed.
-bool parseWebSocketUrl(const std::string& url, RemoteTransportOptions* out);
-
 class RemoteTransport {
  public:
   struct Handlers {

@@ -5,8 +5,8 @@ add_library(tarvola_remote_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/remote_tcp_proxy.cc
   ${CMAKE_CURRENT_LIST_DIR}/remote_service_process.cc
 )
-target_link_libraries(tarvola_remote_test_support PUBLIC tarvola_db tarvola_service_process Boost::system
-  Threads::Threads nlohmann_json::nlohmann_json)
+target_link_libraries(tarvola_remote_test_support PUBLIC tarvola_db tarvola_service_process tarvola_beast
+  nlohmann_json::nlohmann_json)
 
 tarvola_test(remote_database_test
   SOURCES

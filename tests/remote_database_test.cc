@@ -374,33 +374,5 @@ TEST(RemoteDatabaseUnreachableTest, ReportsNotReachableAndFailsSignIn) {
   EXPECT_FALSE(db.isConnected());
 }
 
-TEST(RemoteDatabaseUrlTest, ParsesWebSocketAddresses) {
-  struct Case {
-    const char* url;
-    bool ok;
-    const char* host;
-    const char* port;
-    const char* target;
-  };
-  const Case cases[] = {
-      {"ws://127.0.0.1:7420/", true, "127.0.0.1", "7420", "/"},
-      {"ws://localhost:80", true, "localhost", "80", "/"},
-      {"ws://h:1/db/x", true, "h", "1", "/db/x"},
-      {"http://h:1/", false, "", "", ""},
-      {"ws://h/", false, "", "", ""},
-      {"ws://:1/", false, "", "", ""},
-      {"ws://h:x1/", false, "", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    RemoteTransportOptions o;
-    ASSERT_EQ(parseWebSocketUrl(c.url, &o), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(o.host, c.host);
-    EXPECT_EQ(o.port, c.port);
-    EXPECT_EQ(o.target, c.target);
-  }
-}
-
 }  // namespace
 }  // namespace tarvola

@@ -27,6 +27,7 @@
 #include "bench/load/polling.h"
 #include "bench/load/process_usage.h"
 #include "bench/load/storm.h"
+#include "net/websocket_url.h"
 #include "platform/service_process.h"
 
 namespace po = boost::program_options;
@@ -219,13 +220,12 @@ int main(int argc, char** argv) {
       o.port = std::to_string(spawned->process->port());
       pid = spawned->process->pid();
     } else if (!server.empty()) {
-      auto colon = server.rfind(':');
-      auto slash = server.find('/', colon);
-      if (server.rfind("ws://127.0.0.1:", 0) != 0 || colon == std::string::npos) {
+      const std::optional<tarvola::net::WebSocketUrl> url = tarvola::net::parseWebSocketUrl(server);
+      if (!url || url->host != "127.0.0.1") {
         std::cerr << "--server must be ws://127.0.0.1:PORT/ (loopback only)\n";
         return 2;
       }
-      o.port = server.substr(colon + 1, slash == std::string::npos ? std::string::npos : slash - colon - 1);
+      o.port = url->port;
     } else {
       std::cerr << "give --server, --spawn-server or --baseline-only\n" << desc;
       return 2;

@@ -2,100 +2,38 @@
 
 #include <stdexcept>
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 
 namespace tarvola::server::testing {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
-
-struct TestClient::Impl {
-  asio::io_context ioc;
-  websocket::stream<tcp::socket> ws{ioc};
-  beast::flat_buffer buffer;
-  bool open = false;
-};
-
-TestClient::TestClient(uint16_t port) : impl_(std::make_unique<Impl>()) {
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-  impl_->ws.next_layer().connect(endpoint);
-  impl_->ws.read_message_max(64 << 20);
-  impl_->ws.handshake("127.0.0.1:" + std::to_string(port), "/");
-  impl_->open = true;
+TestClient::TestClient(uint16_t port) {
+  client_.setMaxMessageBytes(64 << 20);
+  std::string error;
+  if (!client_.connect({"127.0.0.1", std::to_string(port), "/"}, &error)) throw std::runtime_error(error);
 }
 
-TestClient::~TestClient() {
-  if (impl_->open) {
-    beast::error_code ec;
-    impl_->ws.next_layer().close(ec);
-  }
-}
+// Vanishes rather than closing: the tests say when a client closes politely.
+TestClient::~TestClient() { client_.dropConnection(); }
 
-bool TestClient::isOpen() const { return impl_->open; }
-
-void TestClient::sendText(const std::string& text) {
-  if (!impl_->open) return;
-  beast::error_code ec;
-  impl_->ws.text(true);
-  impl_->ws.write(asio::buffer(text), ec);
-}
+void TestClient::sendText(const std::string& text) { client_.sendText(text); }
 
 std::optional<nlohmann::json> TestClient::next(std::chrono::milliseconds wait) {
-  if (!events_.empty()) {
-    Json front = std::move(events_.front());
-    events_.pop_front();
+  if (!events().empty()) {
+    Json front = std::move(events().front());
+    events().pop_front();
     return front;
   }
-  if (!impl_->open) return std::nullopt;
-  bool done = false;
-  beast::error_code result;
-  impl_->ws.async_read(impl_->buffer, [&](beast::error_code ec, size_t) {
-    done = true;
-    result = ec;
-  });
-  impl_->ioc.restart();
-  impl_->ioc.run_for(wait);
-  if (!done) {
-    // Timed out: drop the connection (a pending read cannot be abandoned and resumed).
-    beast::error_code ec;
-    impl_->ws.next_layer().close(ec);
-    impl_->ioc.restart();
-    impl_->ioc.run();
-    impl_->open = false;
-    return std::nullopt;
-  }
-  if (result) {
-    impl_->open = false;
-    // The close frame may have come even when the reply to it could not be sent any more.
-    if (impl_->ws.reason().code != websocket::close_code::none) closeCode_ = impl_->ws.reason().code;
-    return std::nullopt;
-  }
-  std::string text = beast::buffers_to_string(impl_->buffer.data());
-  impl_->buffer.consume(impl_->buffer.size());
-  return Json::parse(text);
+  std::optional<std::string> text = client_.receiveText(wait);
+  if (!text) return std::nullopt;
+  return Json::parse(*text);
 }
 
 nlohmann::json TestClient::request(Json frame) {
-  uint64_t id = nextId_++;
-  frame["id"] = id;
-  send(frame);
-  std::deque<Json> seen;
-  while (auto reply = next()) {
-    if ((reply->value("op", "") == "ack" || reply->value("op", "") == "error") && (*reply)["id"] == id) {
-      for (auto it = seen.rbegin(); it != seen.rend(); ++it) events_.push_front(std::move(*it));
-      return *reply;
-    }
-    seen.push_back(std::move(*reply));
-  }
-  for (auto& e : seen) events_.push_back(std::move(e));
-  return nullptr;
+  std::optional<Json> reply = client_.request(std::move(frame));
+  return reply ? *reply : Json(nullptr);
 }
 
 std::string TestClient::helloAndSignIn(const std::string& credential) {
@@ -108,15 +46,13 @@ std::string TestClient::helloAndSignIn(const std::string& credential) {
   return credential.empty() ? reply["credential"].get<std::string>() : credential;
 }
 
-void TestClient::dropConnection() {
-  beast::error_code ec;
-  impl_->ws.next_layer().shutdown(tcp::socket::shutdown_both, ec);
-  impl_->ws.next_layer().close(ec);
-  impl_->open = false;
-}
+void TestClient::dropConnection() { client_.dropConnection(); }
 
 std::pair<unsigned, std::string> httpGet(uint16_t port, const std::string& target) {
+  namespace asio = boost::asio;
+  namespace beast = boost::beast;
   namespace http = beast::http;
+  using tcp = asio::ip::tcp;
   asio::io_context ioc;
   tcp::socket socket(ioc);
   socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));

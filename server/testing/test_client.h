@@ -1,14 +1,15 @@
 #pragma once
-// A small synchronous WebSocket client for the service's own tests: send a frame, wait (with a
-// real-time bound) for the next one or for the reply to a request. Not the app's client library.
+// The service's own tests speak to it through the blocking protocol client: send a frame, wait
+// (with a real-time bound) for the next one or for the reply to a request. Not the app's client.
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "net/protocol_client.h"
 
 namespace tarvola::server::testing {
 
@@ -28,22 +29,18 @@ class TestClient {
   // Sends frame with a fresh id and returns its ack or error; frames received before it are kept
   // in events() in arrival order.
   Json request(Json frame);
-  std::deque<Json>& events() { return events_; }
+  std::deque<Json>& events() { return client_.events(); }
 
   // hello, then anonymous sign-in; returns the credential.
   std::string helloAndSignIn(const std::string& credential = "");
   // Drops the TCP connection without a WebSocket close (a client that vanished).
   void dropConnection();
   // The close code the service sent, once the connection is closed.
-  std::optional<uint16_t> closeCode() const { return closeCode_; }
-  bool isOpen() const;
+  std::optional<uint16_t> closeCode() const { return client_.closeCode(); }
+  bool isOpen() const { return client_.isOpen(); }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  std::deque<Json> events_;
-  uint64_t nextId_ = 1;
-  std::optional<uint16_t> closeCode_;
+  net::ProtocolClient client_{kWait};
 };
 
 // A GET on the service's HTTP side: status and body.

@@ -3,18 +3,17 @@
 // anonymous device sign-in, the operator credential, then requests answered one at a time. Every
 // step (connecting, the handshake, each request and the close) is bounded by the timeout.
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "net/protocol_client.h"
+#include "net/websocket_url.h"
+
 namespace tarvola::admin {
 
-struct ServerAddress {
-  std::string host;
-  std::string port;
-};
+using ServerAddress = net::WebSocketUrl;
 // "ws://HOST:PORT" or "ws://HOST:PORT/"; nothing else.
 bool parseServerUrl(const std::string& url, ServerAddress* out, std::string* error);
 
@@ -34,7 +33,6 @@ struct ServiceLimits {
 class AdminClient {
  public:
   explicit AdminClient(std::chrono::milliseconds timeout);
-  ~AdminClient();
 
   // Connects, sends hello and signs in as a new anonymous device (the service's access rules grant
   // operators only on a signed-in device). false with *error on failure.
@@ -47,9 +45,7 @@ class AdminClient {
   const ServiceLimits& limits() const { return limits_; }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  int64_t nextId_ = 1;
+  net::ProtocolClient client_;
   ServiceLimits limits_;
 };
 
