@@ -1,5 +1,7 @@
 #include "account/database_account_backend.h"
 
+#include <nlohmann/json.hpp>
+
 #include "account/new_user_record.h"
 #include "db/path.h"
 

@@ -1,5 +1,7 @@
 #include "account/new_user_record.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvola::account {
 
 nlohmann::json nuovoRecordUtente(const std::string& passwordStored, const std::string& mail) {

@@ -2,7 +2,7 @@
 // The record that registration creates under users/<name>, whole, in one write.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace tarvola::account {
 

@@ -17,6 +17,7 @@
 #include <new>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "db/subscription_index.h"
 #include "db/update.h"

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "db/delta.h"
 #include "db/access_rules_expr.h"
 

@@ -1,6 +1,7 @@
 #include "db/access_rules.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "db/update.h"
 

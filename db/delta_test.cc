@@ -1,6 +1,7 @@
 #include "db/delta.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace tarvola::db {
 namespace {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvola::db {
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvola::db {
 
 Snapshot Snapshot::fromJson(const nlohmann::json& value, std::string key) {

@@ -1,5 +1,6 @@
 #include "db/stored_password.h"
 
+#include <nlohmann/json.hpp>
 #include <sodium.h>
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvola::db {
 namespace {
 

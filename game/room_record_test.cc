@@ -1,6 +1,7 @@
 #include "game/room_record.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <random>
 

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "db/path.h"
 #include "db/snapshot.h"

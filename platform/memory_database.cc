@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "db/child_query.h"
 #include "db/condition.h"
 #include "db/stored_password.h"

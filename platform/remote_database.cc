@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "db/condition.h"
 #include "db/update.h"
 #include "net/websocket_url.h"

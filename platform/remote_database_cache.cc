@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvola {
 
 bool applyDeltaChanges(const nlohmann::json& changes, db::NodePtr* node, std::string* error) {

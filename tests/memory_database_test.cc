@@ -2,6 +2,7 @@
 // order they must keep, offline reads, a connection going away.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/memory_database_harness.h"
 

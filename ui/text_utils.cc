@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/display/utf8.h"
 
 namespace tarvola::ui {
