@@ -1,14 +1,26 @@
-# tarvola_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# tarvola_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#              [DEFINITIONS <definitions...>] [OPTIONS <compile options...>] [DEPENDS <targets...>])
 #
 # One GoogleTest executable registered with ctest. Tests are listed when ctest runs
-# (PRE_TEST discovery), so a build never executes test binaries. Nothing without TARVOLA_BUILD_TESTS.
+# (PRE_TEST discovery), so a build never executes test binaries. Without TARVOLA_BUILD_TESTS
+# nothing is defined, so a test's own settings belong in this call (DEFINITIONS, OPTIONS, DEPENDS:
+# the programs it starts).
 function(tarvola_test name)
   if(NOT TARVOLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;DEFINITIONS;OPTIONS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_OPTIONS)
+    target_compile_options(${name} PRIVATE ${T_OPTIONS})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   set(properties TIMEOUT 300)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")

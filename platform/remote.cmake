@@ -20,5 +20,5 @@ target_compile_options(tarvola_http PRIVATE -Wno-maybe-uninitialized)
 
 tarvola_test(http_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_test.cc
-  LIBS tarvola_http tarvola_beast)
-target_compile_options(http_test PRIVATE -Wno-maybe-uninitialized)
+  LIBS tarvola_http tarvola_beast
+  OPTIONS -Wno-maybe-uninitialized)
