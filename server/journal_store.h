@@ -8,9 +8,12 @@
 // file beside the journal; it is serialised on a thread of its own from the immutable root, so the
 // service never waits for it, and the journal files it covers are deleted afterwards.
 //
-// Start-up loads the snapshot and replays the journal files after it. A torn last record (a crash
-// while appending) is dropped, and the file truncated; damage anywhere else stops the start with a
-// reason, since dropping it could lose acknowledged writes.
+// Start-up loads the snapshot and replays the journal files after it (server/journal_recovery.h).
+// A torn last record (a crash while appending) is dropped, and the file truncated; damage anywhere
+// else stops the start with a reason, since dropping it could lose acknowledged writes.
+//
+// Every file operation goes through a StorageEnv, the real file system or, in tests, one that
+// injects faults.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,21 +26,26 @@
 #include <thread>
 
 #include "server/device_bindings.h"
+#include "server/storage_env.h"
 #include "server/store.h"
 
 namespace tarvola::server {
+
+// The exit code of tarvola-db when it stops on a storage failure (docs/server.md, "Exit codes").
+inline constexpr int kExitStorageFailure = 70;
 
 class JournalStore final : public Store {
  public:
   // Runs fn on the core's thread (the service posts it into its event loop).
   using Poster = std::function<void(std::function<void()>)>;
-  // Called on a storage failure (a failed write or flush). The service cannot keep its promise of
-  // durability then, so the handler stops the process; start-up recovers from the journal.
+  // Called (on the writer thread) on a storage failure: a failed write, flush or rotation of the
+  // journal. The service cannot keep its promise of durability then, so the handler stops the
+  // process; start-up recovers from the journal. Nothing more is written or acknowledged after it.
   using FatalHandler = std::function<void(const std::string& reason)>;
 
   // Opens the data directory (created when missing) and recovers its state. Null with a reason on
-  // failure. log receives one line per notable recovery event (a dropped torn record).
-  static std::unique_ptr<JournalStore> open(const std::string& dir, Poster post, FatalHandler fatal,
+  // failure. log receives one line per notable event (a dropped torn record, a failed snapshot).
+  static std::unique_ptr<JournalStore> open(StorageEnv& env, const std::string& dir, Poster post, FatalHandler fatal,
                                             const std::function<void(const std::string&)>& log,
                                             std::string* error);
   ~JournalStore() override;  // waits for queued records and a running snapshot
@@ -62,17 +70,19 @@ class JournalStore final : public Store {
   void flush();
 
  private:
-  JournalStore(std::string dir, Poster post, FatalHandler fatal);
+  JournalStore(StorageEnv& env, std::string dir, Poster post, FatalHandler fatal);
   void append(std::string payload);
-  void writerLoop();
-  void markDurable(uint64_t ticket);
-
   struct Item {
     std::string bytes;
     uint64_t ticket = 0;
     int64_t rotateTo = -1;  // >= 0: close the current file and start journal file rotateTo
   };
+  void writerLoop();
+  // Writes and flushes one batch of the writer; *last is its last ticket.
+  Status writeBatch(const std::deque<Item>& batch, uint64_t* last);
+  void markDurable(uint64_t ticket);
 
+  StorageEnv& env_;
   const std::string dir_;
   Poster post_;
   FatalHandler fatal_;
@@ -96,7 +106,7 @@ class JournalStore final : public Store {
   std::deque<Item> items_;
   uint64_t written_ = 0;  // last ticket flushed by the writer
   bool stop_ = false;
-  int fd_ = -1;  // owned by the writer thread after open()
+  std::unique_ptr<WritableFile> journal_;  // owned by the writer thread after open()
   std::thread writer_;
 
   std::thread snapshotter_;

@@ -56,7 +56,7 @@ std::unique_ptr<JournalStore> openStore(const std::string& dir, std::vector<std:
                                         std::string* error = nullptr) {
   std::string ignored;
   return JournalStore::open(
-      dir, [](std::function<void()>) {}, [](const std::string& why) { FAIL() << why; },
+      posixStorageEnv(), dir, [](std::function<void()>) {}, [](const std::string& why) { FAIL() << why; },
       [log](const std::string& line) {
         if (log) log->push_back(line);
       },

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -101,13 +102,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A file-size limit (ulimit -f) then makes a write fail, which stops the service cleanly (exit 70
+  // below), instead of the signal killing it.
+  std::signal(SIGXFSZ, SIG_IGN);
   asio::io_context ioc(1);
   auto store = server::JournalStore::open(
-      settings->dataDir, [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); },
+      server::posixStorageEnv(), settings->dataDir, [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); },
       [](const std::string& reason) {
         // Durability can no longer be promised: stop at once; the next start recovers the journal.
         logLine("storage failure, stopping: " + reason);
-        std::_Exit(70);
+        std::_Exit(server::kExitStorageFailure);
       },
       logLine, &error);
   if (!store) {

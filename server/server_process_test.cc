@@ -58,6 +58,42 @@ TEST(ServerProcessTest, KillNineLosesNoAcknowledgedWrite) {
   EXPECT_EQ(get(client, "users/anna/oL/t")["value"], 1700000000);
 }
 
+// A disk that takes no more. Here a file-size limit on the process (prlimit), which the service
+// meets as a failed write of its journal, as it would a full disk: it stops with its exit code for
+// a storage failure and says why, and a restart has every write it acknowledged.
+TEST(ServerProcessTest, AFullDiskStopsTheServiceWithItsExitCodeAndLosesNoAcknowledgedWrite) {
+  TempDir dir;
+  const std::string data = dir.path() + "/data";
+  std::vector<int> acknowledged;
+  {
+    ServerProcess server(data, openRules(dir), {"/usr/bin/prlimit", "--fsize=65536", "--"});
+    TestClient client(server.port());
+    client.helloAndSignIn();
+    const std::string pad(1000, 'x');
+    for (int i = 0; i < 1000; ++i) {
+      Json reply = client.request(
+          {{"op", "set"}, {"path", "stanza/anna/k" + std::to_string(i)}, {"value", {{"n", i}, {"pad", pad}}}});
+      if (reply.is_null()) break;  // the service has gone
+      ASSERT_EQ(reply["op"], "ack") << reply.dump();
+      acknowledged.push_back(i);
+    }
+    ASSERT_FALSE(acknowledged.empty());
+    ASSERT_LT(acknowledged.size(), 1000u) << "the limit was never reached";
+    EXPECT_EQ(server.terminate(), 70);
+  }
+  std::ifstream in(data + ".stderr");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("tarvola-db: storage failure, stopping: write " + data + "/journal."), std::string::npos) << log;
+  EXPECT_NE(log.find("File too large"), std::string::npos) << log;
+
+  ServerProcess server(data, openRules(dir));
+  TestClient client(server.port());
+  client.helloAndSignIn();
+  Json room = get(client, "stanza/anna")["value"];
+  for (int i : acknowledged) EXPECT_EQ(room["k" + std::to_string(i)]["n"], i) << "acknowledged write lost: k" << i;
+  ASSERT_EQ(client.request({{"op", "set"}, {"path", "stanza/anna/after"}, {"value", 1}})["op"], "ack");
+}
+
 TEST(ServerProcessTest, OnDisconnectRunsForAKilledOrSilentClient) {
   TempDir dir;
   ServerProcess server(dir.path() + "/data", openRules(dir, {"--idle-timeout-ms", "1000"}));

@@ -9,9 +9,11 @@
 
 namespace tarvola::server::testing {
 
-ServerProcess::ServerProcess(const std::string& dataDir, std::vector<std::string> extraArgs)
+ServerProcess::ServerProcess(const std::string& dataDir, std::vector<std::string> extraArgs,
+                             std::vector<std::string> launcher)
     : stderrPath_(dataDir + ".stderr") {
-  std::vector<std::string> argv = {TARVOLA_DB_PROGRAM, "--listen", "127.0.0.1:0", "--data", dataDir};
+  std::vector<std::string> argv = std::move(launcher);
+  argv.insert(argv.end(), {TARVOLA_DB_PROGRAM, "--listen", "127.0.0.1:0", "--data", dataDir});
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   std::string error;
   process_ = ServiceProcess::start({std::move(argv), stderrPath_, false, std::chrono::seconds(20)}, &error);

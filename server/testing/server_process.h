@@ -16,13 +16,16 @@ namespace tarvola::server::testing {
 class ServerProcess {
  public:
   // Starts the service and waits (bounded) for its "listening on" line. Throws on failure.
-  explicit ServerProcess(const std::string& dataDir, std::vector<std::string> extraArgs = {});
+  // launcher: a program that runs the service with its arguments (e.g. prlimit with a limit).
+  explicit ServerProcess(const std::string& dataDir, std::vector<std::string> extraArgs = {},
+                         std::vector<std::string> launcher = {});
   ~ServerProcess();  // kill -9 if still running
 
   uint16_t port() const { return process_ ? process_->port() : 0; }
   pid_t pid() const { return process_ ? process_->pid() : -1; }
   void kill9();                 // SIGKILL and reap
   int terminate();              // SIGTERM, wait (bounded), return the exit status (-1: killed)
+                                // or the status it had exited with by itself
   const std::string& stderrPath() const { return stderrPath_; }
 
  private:
