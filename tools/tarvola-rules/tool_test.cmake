@@ -15,6 +15,8 @@ set(expected
   [["comment":"a non ha fatto il minimo di 18 punti"]]
   [["settlement":{"a":4,"b":4,"c":-16,"d":4,"e":4}]]
   [[{"error":"field \"hand\" must be an array of strings"}]]
+  [[{"error":"field \"Abb\": \"z\" is not one of the players"}]]
+  [[{"error":"the key \"a\" appears twice in one object"}]]
   [["settlement":{"a":4,"b":-1,"c":-1,"d":-1,"e":-1},"sideA":17,"sideB":5,"sum":0]])
 list(LENGTH lines n)
 list(LENGTH expected m)
