@@ -4,7 +4,5 @@ add_library(tarvola_audio
   ${CMAKE_CURRENT_LIST_DIR}/audio.cc
   ${CMAKE_CURRENT_LIST_DIR}/haptics.cc
 )
-
-tarvola_test(audio_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_test.cc
-  LIBS tarvola_audio)
+# No test of their own: the stand-ins are checked through the UI tests of sounds and vibrations
+# (tests/app_ui_test.cc), which fail when they record wrongly.

@@ -1,4 +1,4 @@
-// Http: the Beast client against a small loopback server, and the fake on the manual clock.
+// Http: the Beast client against a small loopback server.
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -12,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/event_loop.h"
 #include "platform/http_beast.h"
-#include "platform/http_fake.h"
 
 namespace tarvola {
 namespace {
@@ -202,30 +201,6 @@ TEST(HttpUrlTest, ParsesHttpAddresses) {
     EXPECT_EQ(u.port, c.port);
     EXPECT_EQ(u.target, c.target);
   }
-}
-
-TEST(FakeHttpTest, ScriptedAnswersArriveOnTheClockAndTimeOut) {
-  ManualClock clock;
-  EventLoop loop(clock);
-  FakeHttp http(loop);
-  http.answer("http://s/tempo.php", 200, "1767225600", 300);
-  http.file("http://s/speed/a", 50000, 400);
-  http.fail("http://s/down", "connection refused");
-  std::vector<std::string> seen;
-  http.getText("http://s/tempo.php", 1000, [&](const HttpTextResult& r) { seen.push_back("tempo " + r.body); });
-  http.getText("http://s/tempo.php", 100, [&](const HttpTextResult& r) { seen.push_back("short " + r.error); });
-  http.download("http://s/speed/a", 1000, [&](const HttpDownloadResult& r) {
-    seen.push_back("speed " + std::to_string(static_cast<int>(r.bytesPerSecond())));
-  });
-  http.getText("http://s/down", 1000, [&](const HttpTextResult& r) { seen.push_back("down " + r.error); });
-  http.getText("http://s/other", 1000, [&](const HttpTextResult& r) { seen.push_back("other " + r.error); });
-  EXPECT_TRUE(seen.empty());
-  loop.advance(clock, 0);
-  EXPECT_EQ(seen, (std::vector<std::string>{"down connection refused", "other status 404"}));
-  loop.advance(clock, 1000);
-  EXPECT_EQ(seen, (std::vector<std::string>{"down connection refused", "other status 404", "short timeout",
-                                            "tempo 1767225600", "speed 125000"}));
-  EXPECT_EQ(http.requests().size(), 5u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Screenshots of every screen, rendered by the SDL back-end offscreen into the build tree
 // (screenshots/<number>-<name>.png), on a 640 x 960 screen and on a tall phone. They are for a
-// person to look at; the test checks that each frame was written and is not blank.
+// person to look at; the test checks that each frame was written, shows more than a flat colour,
+// and differs from the frame before it (a screen change that draws nothing new is caught).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "platform/sdl/sdl_backend.h"
 #include "tests/test_world.h"
@@ -20,6 +23,25 @@ const Shot kShots[] = {{0, "avvio"}, {1, "login"}, {2, "registrazione"}, {3, "me
                        {4, "amici"}, {5, "stanza"}, {6, "statistiche"}, {7, "classifica"},
                        {8, "pub"}, {9, "obiettivi"}, {11, "monete"}, {12, "regole"},
                        {14, "vuota"}, {15, "tavolo3"}, {17, "tavolo5"}, {20, "tavolo8"}};
+
+// The last rendered frame, coarsely: the colours of a grid of 24 x 36 points over the screen.
+std::vector<uint32_t> sampleFrame(const SdlBackend& backend, const ScreenSize& device) {
+  std::vector<uint32_t> grid;
+  for (int row = 0; row < 36; ++row) {
+    for (int column = 0; column < 24; ++column) {
+      grid.push_back(backend.pixelAt((2 * column + 1) * device.width / 48, (2 * row + 1) * device.height / 72) & 0xffffff);
+    }
+  }
+  return grid;
+}
+
+size_t colours(const std::vector<uint32_t>& grid) { return std::set<uint32_t>(grid.begin(), grid.end()).size(); }
+
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
 
 void renderAll(const ScreenSize& device, const std::string& suffix) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);  // no display needed; an explicit choice stays
@@ -37,6 +59,16 @@ void renderAll(const ScreenSize& device, const std::string& suffix) {
   client.device.screen = device;
   client.backend = &backend;
   TestClient& c = world.addClient("giulia", client);
+  std::vector<uint32_t> previous;
+  auto expectNewFrame = [&] {
+    const std::vector<uint32_t> frame = sampleFrame(backend, device);
+    EXPECT_GE(colours(frame), 8u) << "a blank or flat frame";
+    if (!previous.empty()) {
+      // Two screens of one kind may differ only in their title and a picture: a few points.
+      EXPECT_GE(differing(frame, previous), 4u) << "the frame is the one before it";
+    }
+    previous = frame;
+  };
   for (const Shot& shot : kShots) {
     SCOPED_TRACE(shot.name);
     // The login screen skips to the main menu while the store holds a user name: show it as a
@@ -51,23 +83,29 @@ void renderAll(const ScreenSize& device, const std::string& suffix) {
     const auto file = dir / (std::to_string(shot.screen) + "-" + shot.name + suffix + ".png");
     std::string error;
     ASSERT_TRUE(backend.renderToPng(c.app->stage, file.string(), &error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 10000u);
+    expectNewFrame();
     c.app->mostraLoading(false);
   }
-  // The overlays over the main menu.
+  // The overlays over the main menu, each a change of the frame before it.
   c.app->gotoScreen(3);
+  world.advance(600);
+  backend.render(c.app->stage);
+  previous = sampleFrame(backend, device);
   c.app->fcmdImpostazioni();
   world.advance(600);
   ASSERT_TRUE(backend.renderToPng(c.app->stage, (dir / ("impostazioni" + suffix + ".png")).string()));
+  expectNewFrame();
   c.app->ui.settings.close();
   c.app->msgBox("Il video non è pronto, riprova tra poco!");
   c.app->msgBoxTav("Striscio!");
   world.advance(600);
   ASSERT_TRUE(backend.renderToPng(c.app->stage, (dir / ("messaggi" + suffix + ".png")).string()));
+  expectNewFrame();
   world.advance(1200);
   c.app->mostraPremio();
   world.advance(2500);
   ASSERT_TRUE(backend.renderToPng(c.app->stage, (dir / ("pubblicita" + suffix + ".png")).string()));
+  expectNewFrame();
 }
 
 TEST(AppScreenshots, EveryScreenOnTheDesignScreen) { renderAll({640, 960, 160}, ""); }

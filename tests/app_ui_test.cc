@@ -147,14 +147,19 @@ TEST(UiText, SmallFunctions) {
   EXPECT_EQ(ui::objectLength(nullptr), 0u);
   EXPECT_EQ(ui::objectLength("testo"), 0u);
   EXPECT_EQ(ui::toUpper("la partita è già chiusa"), "LA PARTITA È GIÀ CHIUSA");
-  EXPECT_EQ(ui::toUpper(std::string("\xff\xfe")), ui::toUpper(std::string("\xff\xfe")));  // bad UTF-8 does not crash
+  // A byte that is not UTF-8 shows as U+FFFD; the letters after it are still upper-cased.
+  EXPECT_EQ(ui::toUpper("a\xff" "è\xfe" "ù"), "A\xEF\xBF\xBD" "È\xEF\xBF\xBD" "Ù");
   ApproximateTextMetrics metrics;
   TextField f(metrics);
   f.setFont({kFontDejaVu, 20, false});
   f.setBoxSize(200, 101);
   f.setText("una riga");
+  ASSERT_EQ(f.textHeight(), 24);  // one line of 20-pixel type
   ui::verticalAlignTextField(f, 10);
-  EXPECT_EQ(f.y, 10 + std::round((101 - f.textHeight()) / 2));
+  EXPECT_EQ(f.y, 49);  // centred in the box: 10 + (101 - 24) / 2 = 48.5, rounded to 49
+  f.setBoxSize(200, 100);
+  ui::verticalAlignTextField(f, 10);
+  EXPECT_EQ(f.y, 48);
 }
 
 TEST(UiKeyboardLift, RisesByTheOverlapPlusFiftyAndReturns) {
