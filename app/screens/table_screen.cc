@@ -41,10 +41,11 @@ void TableScreen::build() {
   const TextMetrics& m = metrics();
   addBackground();
   const double off = app.layout.offSetY;
-  auto area = playArea(440, 540);
+  // On a tall screen the rows of seats move apart and the play area grows with them.
+  auto area = playArea(440, 540 + 1.2 * off);
   area->name = "areaGioco";
   area->x = 100;
-  area->y = 75 - (players() >= 7 ? off / 2 : 0);
+  area->y = 75 - 0.6 * off;
   area->touchEnabled = false;
   root().addChild(area);
 

@@ -157,15 +157,16 @@ void Seat::setPassato(bool passed) { rettangolo_->alpha = passed ? 0.3 : 1; }
 
 void Seat::setCapovolto(bool upsideDown) {
   const double s = upsideDown ? -1 : 1;
-  // The label box is mirrored around the plate's centre.
+  // The label is mirrored around its own centre, so it keeps its place on the plate.
   txt_->scaleX = txt_->scaleY = s;
-  txt_->x = upsideDown ? 78 - 28 : -78;
-  txt_->y = upsideDown ? 25 : -25;
+  txt_->x = upsideDown ? 50 : -78;
+  txt_->y = upsideDown ? 9 : -25;
   em_->scaleX = em_->scaleY = s;
   msgTxt_->scaleX = msgTxt_->scaleY = s;
   msgTxt_->x = upsideDown ? 105 : -105;
   msgTxt_->y = upsideDown ? -20 : -80;
-  loading_->scaleY = s;
+  // The ring's bar is symmetric about the horizontal axis: mirroring it there changes nothing
+  // on screen, so it is left as it is.
 }
 
 bool Seat::timerAttivo() const { return ringTween_.active(); }
