@@ -30,7 +30,7 @@ struct Table {
     client.device.screen = device;
     client.backend = backend.get();
     c = &world.addClient("giulia", client);
-    c->app->giocatoriStanza.assign(kNomi.begin(), kNomi.begin() + n);
+    c->app->rooms().giocatoriStanza.assign(kNomi.begin(), kNomi.begin() + n);
     c->app->gotoScreen(12 + n);
     screen = dynamic_cast<TableScreen*>(c->app->currentScreen());
   }
