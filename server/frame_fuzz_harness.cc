@@ -35,7 +35,6 @@ constexpr size_t kMaxWaitingChecks = 4;
 constexpr char kOperatorCredential[] = "credenziale-operatore";
 constexpr int64_t kStartMs = 1767225600000;
 constexpr int64_t kStepMs = 250;  // the clock moves this much per line: failure budgets refill
-constexpr size_t kMaxParsedDepth = 64;
 
 struct Account {
   const char* user;
@@ -125,25 +124,6 @@ bool readableId(const Json& id) {
          id.get<uint64_t>() < (uint64_t{1} << 53);
 }
 
-size_t textDepth(std::string_view text) {
-  size_t depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -207,7 +187,6 @@ bool keepEnvelope(int depth, Json::parse_event_t event, Json& parsed) {
 
 Request describe(std::string_view text) {
   Request request{nullptr, {}, 0, {}, std::string(text.substr(0, 200))};
-  if (textDepth(text) > kMaxParsedDepth) return request;
   Json frame = Json::parse(
       text,
       [](int depth, Json::parse_event_t event, Json& parsed) {
@@ -291,7 +270,7 @@ class Run {
     if (line.empty()) return;
     const size_t slot = static_cast<unsigned char>(line[0]) % kConnections;
     std::string_view rest = line.substr(1);
-    if (rest.empty()) return reconnect(slot);
+    if (rest.empty()) return connect(slot);
     if (rest == "\x06") {
       verifier_.answerOldest();
       return settle();
@@ -349,8 +328,6 @@ class Run {
       receive(slot, Json{{"op", "operator"}, {"id", 3}, {"credential", kOperatorCredential}}.dump(), false);
     }
   }
-
-  void reconnect(size_t slot) { connect(slot); }
 
   // One frame to a connection, and every check on what it causes.
   void receive(size_t slot, std::string_view text, bool binary) {
