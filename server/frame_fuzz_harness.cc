@@ -236,16 +236,18 @@ class Run {
     if (!db::makeWriteBatch({}, {{"", seedTree(hashes)}}, &batch, &error)) std::abort();
     store_.apply(batch);
     core_.setOperatorCredential(kOperatorCredential);
-    for (const std::string& hash : hashes_) {
-      // The whole hash, its salt and its digest: none may show, not even in part.
-      hidden_.push_back(hash);
-      size_t digest = hash.rfind('$'), salt = hash.rfind('$', digest - 1);
-      hidden_.push_back(hash.substr(salt + 1, digest - salt - 1));
-      hidden_.push_back(hash.substr(digest + 1));
-    }
   }
 
   void play(std::string_view script) {
+    for (const std::string& hash : hashes_) {
+      // The whole hash, its salt and its digest: none may show, not even in part. The fuzzer can
+      // learn a hash from the comparisons it watches (a write over a password compares the old
+      // value with the new) and write it elsewhere itself: a value the script holds is its own.
+      size_t digest = hash.rfind('$'), salt = hash.rfind('$', digest - 1);
+      for (std::string value : {hash, hash.substr(salt + 1, digest - salt - 1), hash.substr(digest + 1)}) {
+        if (script.find(value) == std::string_view::npos) hidden_.push_back(std::move(value));
+      }
+    }
     while (!script.empty() && !failed()) {
       size_t end = script.find('\n');
       step(script.substr(0, end));
@@ -520,6 +522,7 @@ class Run {
 }  // namespace
 
 std::string runFrameScript(std::string_view script, const Options& options) {
+  // Hashed once: hashing maps fresh memory each time, which would cost more than the script.
   static const Hashes first = hashAccounts(), second = hashAccounts();
   Run run(first, options);
   run.play(script);

@@ -28,8 +28,9 @@
 //   `unsupported_version`); `internal` (a defect) never comes;
 // - a refused request leaves the tree as it was;
 // - events only for subscriptions the connection has live (or is opening);
-// - no stored password hash, nor a piece of one, in any frame or log line, and no connection's
-//   session token or device credential in another connection's frames;
+// - no stored password hash, nor its salt or digest, in any frame or log line unless the script
+//   holds it (the fuzzer can learn a hash from the comparisons it watches and write it itself),
+//   and no connection's session token or device credential in another connection's frames;
 // - whatever the service sends does not depend on the stored password hashes: the script is
 //   played twice, with hashes of the same passwords under different salts, and (once the session
 //   tokens and credentials are masked) both runs send the same frames. A query ordered by a hidden
