@@ -92,7 +92,7 @@ class FrameGenerator {
     static const char* ops[] = {"hello",    "signIn", "login",    "logout",          "operator",
                                 "get",      "set",    "remove",   "update",          "create",
                                 "listen",   "query",  "unlisten", "onDisconnectSet", "onDisconnectCancel",
-                                "ping",     "bogus"};
+                                "ping",     "updateIf", "bogus"};
     Json frame = {{"op", ops[pick(std::size(ops))]}, {"id", static_cast<int64_t>(pick(100)) - 2}};
     if (pick(10) == 0) frame["op"] = pick(3);
     frame["v"] = pick(8) == 0 ? 2 : 1;
@@ -108,6 +108,9 @@ class FrameGenerator {
     Json values = Json::object();
     for (size_t i = pick(4); i > 0; --i) values[path()] = value(0);
     frame["values"] = values;
+    Json conditions = Json::object();
+    for (size_t i = pick(3); i > 0; --i) conditions[path()] = value(0);
+    frame["conditions"] = conditions;
     if (pick(6) == 0) frame.erase(frame.begin());
     return frame;
   }
