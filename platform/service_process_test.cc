@@ -50,7 +50,11 @@ TEST(ServiceProcess, TheChildInheritsNoDescriptorAndTheEmbeddedOneItsOwnGroup) {
     SCOPED_TRACE(embedded ? "embedded" : "plain");
     const std::string report = testing::TempDir() + "service_process_fds.txt";
     std::filesystem::remove(report);
-    ServiceProcessOptions o = shell("ls /proc/$$/fd | tr '\\n' ' ' > " + report + "; echo >> " + report +
+    // ls runs in the background, where only it opens the listing: for a command in the foreground
+    // (or a pipeline) the shell itself holds extra descriptors for a moment, and ls could list them.
+    const std::string listing = testing::TempDir() + "service_process_fds.raw";
+    ServiceProcessOptions o = shell("ls /proc/$$/fd > " + listing + " & wait; tr '\\n' ' ' < " + listing + " > " +
+                                    report + "; echo >> " + report +
                                     "; cut -d' ' -f5 /proc/$$/stat >> " + report +
                                     "; echo 'listening on 127.0.0.1:1'; exec sleep 30");
     o.dieWithParent = embedded;
