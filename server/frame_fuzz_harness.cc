@@ -280,14 +280,7 @@ class Run {
     if (!connections_[slot].open) connect(slot);
     if (rest == "\x7f") return receive(slot, rest, true);
     std::string text = substitute(rest);
-    if (!options_.queriesOverHiddenValues && overHiddenValues(describe(text))) return;
     receive(slot, text, false);
-  }
-
-  static bool overHiddenValues(const Request& request) {
-    if (request.op != "query") return false;
-    auto path = db::parsePath(request.path, nullptr, true);
-    return path && (path->empty() || ((*path)[0] == "users" && path->size() <= 2));
   }
 
   // "$token<n>" and "$credential<n>" in a frame: the values connection n holds now.

@@ -43,11 +43,6 @@
 namespace tarvola::server::fuzzing {
 
 struct Options {
-  // Queries at the root, at users and at users/<name>, where hidden values still steer what a
-  // reader is sent (the window of users ordered by password follows the hashes; the rows of
-  // users/<name> include the password itself): left out (not sent) unless this is set, so that the
-  // other checks keep running while that fault is open. Set it to reproduce the fault.
-  bool queriesOverHiddenValues = false;
   // Prints what the first run sent (masked), line by line, to stderr: to read a failing input.
   bool trace = false;
 };

@@ -10,13 +10,11 @@
 
 #include "server/frame_fuzz_harness.h"
 
-// TARVOLA_FUZZ_TRACE=1 prints what the service sent; TARVOLA_FUZZ_HIDDEN_QUERIES=1 sends the
-// queries that meet the open fault of hidden values steering queries (frame_fuzz_harness.h).
+// TARVOLA_FUZZ_TRACE=1 prints what the service sent.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const tarvola::server::fuzzing::Options options = [] {
     tarvola::server::fuzzing::Options options;
     options.trace = std::getenv("TARVOLA_FUZZ_TRACE") != nullptr;
-    options.queriesOverHiddenValues = std::getenv("TARVOLA_FUZZ_HIDDEN_QUERIES") != nullptr;
     return options;
   }();
   std::string failure =
