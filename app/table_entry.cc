@@ -1,33 +1,40 @@
 #include "app/table_entry.h"
 
-#include <algorithm>
-
 #include "app/app.h"
+#include "app/screens/table_screen.h"
 
 namespace tarvola {
 
-TableEntry::~TableEntry() { app_.db.unsubscribe(sub_); }
+Database& AppTableGameHost::database() { return app_.db; }
+EventLoop& AppTableGameHost::loop() { return app_.loop; }
+TweenEngine& AppTableGameHost::tweens() { return app_.tweens; }
+double AppTableGameHost::random() { return app_.services.random(); }
+std::string AppTableGameHost::utente() const { return app_.utente; }
+bool AppTableGameHost::modoTest() const { return app_._test; }
 
-void TableEntry::entra(const rooms::TableStart& start) {
-  esci();
-  partenza_ = start;
-  // The table's set-up reads the seating order.
-  const int n = std::clamp(static_cast<int>(start.ord.size()), 3, 8);
-  app_.gotoScreen(screen::tavoloPer(n));
-  sub_ = app_.db.subscribe("stanza/" + start.stanza, [this, id = start.idPartita](const Snapshot& s) {
-    game::RecordStanza r = game::parseRecordStanza(s.toJson());
-    if (!r.id || *r.id != id) return;
-    record_ = std::move(r);
-    ++ricevuti_;
-  });
+void AppTableGameHost::vaiAlTavolo(int n) {
+  if (app_.Screen != screen::tavoloPer(n)) app_.gotoScreen(screen::tavoloPer(n));
 }
 
-void TableEntry::esci() {
-  app_.db.unsubscribe(sub_);
-  sub_ = SubscriptionId{};
-  partenza_.reset();
-  record_.reset();
-  ricevuti_ = 0;
+table::TableWidgets* AppTableGameHost::widgets() {
+  auto* s = dynamic_cast<TableScreen*>(app_.currentScreen());
+  return s ? &s->widgets() : nullptr;
+}
+
+DisplayObject* AppTableGameHost::control(std::string_view name) const {
+  if (!dynamic_cast<TableScreen*>(app_.currentScreen())) return nullptr;
+  return app_.find(name);
+}
+
+void AppTableGameHost::setStato(const std::string& text) {
+  if (auto* f = dynamic_cast<TextField*>(control("lblStato"))) f->setText(text);
+}
+
+void AppTableGameHost::msgBox(const std::string& text) { app_.msgBox(text); }
+void AppTableGameHost::console(std::string_view line) { app_.console(line); }
+
+void TableEntry::entra(const rooms::TableStart& start) {
+  gioco_.entra(game::Partenza{start.stanza, start.idPartita, start.ord, start.host});
 }
 
 }  // namespace tarvola

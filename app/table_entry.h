@@ -1,40 +1,58 @@
 #pragma once
-// The table's entry point: where every member's client arrives when a game starts, on the table
-// screen laid out for its players. The card game takes over from here; until it does, the entry
-// follows the room record and keeps the latest value of its own game (the records of another
-// game's id are not its own).
+// The table's entry point: where every member's client arrives when a game starts. It hands the
+// start over to the table's game (game/table_game.h), which goes to the table screen laid out for
+// its players and follows the room record from there; its host is the App's side of it.
 #include <optional>
+#include <string>
 
-#include "game/room_record.h"
+#include "game/table_game.h"
 #include "rooms/room_host.h"
 
 namespace tarvola {
 
 class App;
 
-class TableEntry {
+class AppTableGameHost final : public game::TableGameHost {
  public:
-  explicit TableEntry(App& app) : app_(app) {}
-  ~TableEntry();
-  TableEntry(const TableEntry&) = delete;
-  TableEntry& operator=(const TableEntry&) = delete;
+  explicit AppTableGameHost(App& app) : app_(app) {}
 
-  // The table screen for start.ord.size() players (3 to 8), then the room record.
-  void entra(const rooms::TableStart& start);
-  // Stops following the room (the main menu, the game closed).
-  void esci();
-
-  const std::optional<rooms::TableStart>& partenza() const { return partenza_; }
-  // The latest record of this game, once delivered.
-  const std::optional<game::RecordStanza>& record() const { return record_; }
-  int recordRicevuti() const { return ricevuti_; }
+  Database& database() override;
+  EventLoop& loop() override;
+  TweenEngine& tweens() override;
+  double random() override;
+  std::string utente() const override;
+  bool modoTest() const override;
+  void vaiAlTavolo(int n) override;
+  table::TableWidgets* widgets() override;
+  DisplayObject* control(std::string_view name) const override;
+  void setStato(const std::string& text) override;
+  void msgBox(const std::string& text) override;
+  void console(std::string_view line) override;
 
  private:
   App& app_;
-  std::optional<rooms::TableStart> partenza_;
-  std::optional<game::RecordStanza> record_;
-  int ricevuti_ = 0;
-  SubscriptionId sub_;
+};
+
+class TableEntry {
+ public:
+  explicit TableEntry(App& app) : host_(app), gioco_(host_) {}
+  TableEntry(const TableEntry&) = delete;
+  TableEntry& operator=(const TableEntry&) = delete;
+
+  // The table set-up for the game started, then the room record.
+  void entra(const rooms::TableStart& start);
+  // Stops following the room (the main menu, the game closed).
+  void esci() { gioco_.esci(); }
+
+  game::TableGame& gioco() { return gioco_; }
+  const std::optional<game::Partenza>& partenza() const { return gioco_.partenza(); }
+  // The latest record of this game, once delivered.
+  const std::optional<game::RecordStanza>& record() const { return gioco_.record(); }
+  int recordRicevuti() const { return gioco_.recordRicevuti(); }
+
+ private:
+  AppTableGameHost host_;
+  game::TableGame gioco_;
 };
 
 }  // namespace tarvola

@@ -25,3 +25,8 @@ if(TARGET tarvola-db)
          tarvola_server_testing
     LABELS integration)
 endif()
+
+# The table's game in whole tables: the deal and the opening of the hand on every client.
+tarvola_test(table_deal_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_deal_test.cc
+  LIBS tarvola_rooms_world)

@@ -100,13 +100,14 @@ TEST_F(RoomsServiceTest, CreateJoinReadyAndStartAtTheTable) {
       [&] {
         for (ServicePlayer* p : {&anna, &bruno, &carla}) {
           if (p->app->Screen != screen::tavoloPer(3) || !p->app->tavolo.record()) return false;
+          if (p->app->tavolo.record()->stato != "call") return false;
         }
         return true;
       },
       std::chrono::seconds(15)));
   const int id = anna.app->tavolo.partenza()->idPartita;
   for (ServicePlayer* p : {&anna, &bruno, &carla}) {
-    EXPECT_EQ(p->app->tavolo.record()->stato, "start");
+    EXPECT_EQ(p->app->tavolo.record()->stato, "call");  // the host dealt right after its "start"
     EXPECT_EQ(p->app->tavolo.partenza()->idPartita, id);
     EXPECT_EQ(p->app->tavolo.record()->ord, (std::vector<std::string>{"anna", "bruno", "carla"}));
   }

@@ -92,7 +92,7 @@ TEST(RoomsStart, TheHandshakeMovesEveryMemberToTheTableWithTheStartRecord) {
   for (TestClient* c : t) EXPECT_EQ(c->screen(), screen::kStanza) << c->name;
   w.world.advance(500);
   r = w.record("anna");
-  EXPECT_EQ(r["stato"], "start");
+  EXPECT_EQ(r["stato"], "call");  // the host dealt right after its "start"
   EXPECT_EQ(r["init"], "s");
   EXPECT_EQ(r["ord"], (Json{"anna", "bruno", "carla", "dario"}));
   EXPECT_EQ(r["dM"], "anna");  // the first game: the first player speaks first
@@ -116,7 +116,7 @@ TEST(RoomsStart, TheHandshakeMovesEveryMemberToTheTableWithTheStartRecord) {
     EXPECT_EQ(c->app->tavolo.partenza()->ord, (std::vector<std::string>{"anna", "bruno", "carla", "dario"}));
     EXPECT_EQ(c->app->tavolo.partenza()->host, c == &anna);
     ASSERT_TRUE(c->app->tavolo.record().has_value());
-    EXPECT_EQ(c->app->tavolo.record()->stato, "start");
+    EXPECT_EQ(c->app->tavolo.record()->stato, "call");
     EXPECT_FALSE(c->app->rooms().inLobby());
     EXPECT_EQ(c->app->stanza, "anna");
   }

@@ -65,6 +65,24 @@ void TableScreen::build() {
   toEdge(settings, Edge::Top);
   settings->onTap = [this](Button&) { widgets_->impostazioni.show(); };
 
+  // The bidding buttons of the player whose turn it is, over the lower half of the play area;
+  // the table's game shows them on the turn and fades them in at the end of the deal.
+  struct Bid {
+    const char* name;
+    const char* label;
+    double x, y, w, h;
+    art::ButtonStyle style;
+  };
+  const Bid bids[] = {{"cmdChiama", "CHIAMA", 136, 452, 176, 60, art::ButtonStyle::Gold},
+                      {"cmdPassa", "PASSO", 328, 452, 176, 60, art::ButtonStyle::Red},
+                      {"cmdSola", "SOLA", 128, 522, 124, 46, art::ButtonStyle::Green},
+                      {"cmdColonna", "COLONNA", 258, 522, 124, 46, art::ButtonStyle::Green},
+                      {"cmdChiVuole", "CHI VUOLE", 388, 522, 124, 46, art::ButtonStyle::Blue}};
+  for (const Bid& b : bids) {
+    Button* button = ui::addButton(root(), m, b.name, b.label, b.x, b.y + off, b.w, b.h, b.style);
+    button->visible = false;
+  }
+
   ui::TextStyle hint = ui::hintStyle();
   hint.align = TextAlign::Center;
   ui::addLabel(root(), m, "lblStato", "In attesa della smazzata", hint, 120, 574 + off, 400, 30);

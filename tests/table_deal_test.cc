@@ -1,0 +1,207 @@
+// The deal as whole tables: the host deals the game's first hand once, as one write, and every
+// client opens it on its table screen (its hand, the trump view, the turn, the deal animation and
+// the buttons fading in at its end). The start check tells the players when no deal arrives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/screens/table_screen.h"
+#include "game/rules/cards.h"
+#include "game/rules/deal.h"
+#include "game/rules/seats.h"
+#include "game/table_game.h"
+#include "tests/rooms_world.h"
+
+namespace tarvola::testing {
+namespace {
+
+const std::vector<std::string> kNomi = {"anna", "bruno", "carla", "dario", "elena", "fabio", "gina", "ugo"};
+
+table::TableWidgets& widgets(TestClient& c) {
+  auto* s = dynamic_cast<TableScreen*>(c.app->currentScreen());
+  EXPECT_NE(s, nullptr) << c.name << " is not on a table screen";
+  return s->widgets();
+}
+
+game::TableGame& gioco(TestClient& c) { return c.app->tavolo.gioco(); }
+
+// A room of n players in the mode asked (where the player count leaves a choice), everybody
+// ready, and the host's start tapped; the countdown runs out and the host deals.
+std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp) {
+  auto t = w.tavolo(std::vector<std::string>(kNomi.begin(), kNomi.begin() + n));
+  if (n >= 5 && n < 8 && w.frame(*t[0], "cmdModalita") != (cmp ? 2 : 1)) w.premi(*t[0], "cmdModalita", 500);
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (w.frame(*t[i], "cmdPronto") == 1) w.pronto(*t[i]);
+  }
+  w.world.advance(6000);
+  w.premi(*t[0], "cmdStartPartita", 5500);
+  return t;
+}
+
+// The end of the deal animation and the fade-ins after it.
+void finisciAnimazione(RoomsWorld& w, int n, bool cmp) {
+  w.world.advance(500 + 300 * game::pacchettiAnimazione(n, cmp) + 800 + 2500);
+}
+
+struct Caso {
+  int n;
+  bool cmp;
+};
+
+TEST(TableDeal, EveryPlayerCountInBothModesDealsEveryCardOnceAndEveryClientOpensItsHand) {
+  const Caso casi[] = {{3, false}, {4, false}, {5, false}, {5, true}, {6, false},
+                       {6, true},  {7, false}, {7, true},  {8, true}};
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(std::to_string(caso.n) + (caso.cmp ? " companion" : " monte"));
+    RoomsWorld w;
+    auto t = avvia(w, caso.n, caso.cmp);
+    const Json r = w.record("anna");
+    ASSERT_EQ(r["stato"], "call");
+    EXPECT_EQ(r["isCmp"], caso.cmp ? "si" : "no");
+    EXPECT_EQ(r["tPt"], "n");
+    EXPECT_EQ(r["Ch"], "");
+    EXPECT_EQ(r["pov"], "");
+    const auto dims = rules::dimensioniMano(caso.n, caso.cmp);
+    ASSERT_TRUE(dims.has_value());
+    const std::vector<std::string> ord = r["ord"].get<std::vector<std::string>>();
+    const std::string trf = r["trf"];
+
+    // Every card of the deck, less the ones taken out, once: in a hand or in the monte.
+    std::multiset<std::string> visti;
+    for (const std::string& p : ord) {
+      const auto mano = r["pls"][p]["cMan"].get<std::vector<std::string>>();
+      EXPECT_EQ(static_cast<int>(mano.size()), dims->k) << p;
+      EXPECT_EQ(mano, rules::ordinacMan(mano, trf[1])) << p << ": written in hand order";
+      EXPECT_EQ(r["pls"][p]["cPrs"], Json::array({""}));
+      EXPECT_EQ(r["pls"][p]["pnt"], p == "anna" ? "si" : "no");
+      visti.insert(mano.begin(), mano.end());
+    }
+    const auto monte = r.contains("monte") ? r["monte"].get<std::vector<std::string>>() : std::vector<std::string>{};
+    EXPECT_EQ(static_cast<int>(monte.size()), dims->m);
+    visti.insert(monte.begin(), monte.end());
+    std::multiset<std::string> atteso;
+    for (const auto& c : rules::mazzo()) {
+      if (std::find(dims->tolte.begin(), dims->tolte.end(), c) == dims->tolte.end()) atteso.insert(c);
+    }
+    EXPECT_EQ(visti, atteso);
+    // The trump card: the monte's last card, or in the hand of the player before the first bidder.
+    if (caso.cmp) {
+      const std::string titolare = rules::precedente(ord, r["PrP"].get<std::string>());
+      const auto mano = r["pls"][titolare]["cMan"].get<std::vector<std::string>>();
+      EXPECT_NE(std::find(mano.begin(), mano.end(), trf), mano.end());
+    } else {
+      ASSERT_FALSE(monte.empty());
+      EXPECT_EQ(trf, monte.back());
+    }
+    // The dealer's message where cards were taken out (the dealer alone shows it).
+    if (!dims->messaggio.empty()) {
+      std::string maiuscolo = dims->messaggio;
+      std::transform(maiuscolo.begin(), maiuscolo.end(), maiuscolo.begin(), ::toupper);
+      EXPECT_EQ(t[0]->msgBoxText(), maiuscolo);
+      EXPECT_EQ(t[1]->msgBoxText(), "");
+    }
+
+    // Every client opened the hand: nothing of it shows during the deal animation...
+    const std::string dM = r["dM"];
+    for (TestClient* c : t) {
+      SCOPED_TRACE(c->name);
+      EXPECT_EQ(c->screen(), screen::tavoloPer(caso.n));
+      EXPECT_EQ(gioco(*c).cMan(), r["pls"][c->name]["cMan"].get<std::vector<std::string>>());
+      EXPECT_TRUE(gioco(*c).animazioneInCorso());
+      EXPECT_EQ(widgets(*c).hand.place(0).alpha, 0);
+      EXPECT_EQ(widgets(*c).semeTavolo.alpha, 0);
+      if (c->name == dM) {
+        EXPECT_TRUE(c->find("cmdPassa")->visible);
+        EXPECT_FALSE(c->tap("cmdPassa"));  // still faded out
+      }
+    }
+    // ...and all of it once the animation ended and the buttons faded in.
+    finisciAnimazione(w, caso.n, caso.cmp);
+    for (TestClient* c : t) {
+      SCOPED_TRACE(c->name);
+      table::TableWidgets& tw = widgets(*c);
+      EXPECT_FALSE(gioco(*c).animazioneInCorso());
+      EXPECT_TRUE(gioco(*c).primaAnimazioniCarteFatta());
+      EXPECT_EQ(tw.hand.mano(), gioco(*c).cMan());
+      for (int i = 0; i < 12; ++i) EXPECT_EQ(tw.hand.place(i).alpha, 1) << i;
+      EXPECT_EQ(tw.semeTavolo.alpha, 1);
+      EXPECT_EQ(gioco(*c).trf(), trf[1]);
+      EXPECT_EQ(tw.trionfo.forma(), caso.cmp ? 2 : 1);
+      EXPECT_EQ(gioco(*c).trionfoMostrato(), trf);
+      EXPECT_EQ(gioco(*c).dM(), dM);
+      ASSERT_NE(tw.seatDi(dM), nullptr);
+      const bool mioTurno = c->name == dM;
+      EXPECT_EQ(gioco(*c).statoLinea(), mioTurno ? game::testi::kTuoTurno : dM + " sta pensando...");
+      for (const char* b : game::kBottoniTurno) {
+        EXPECT_EQ(c->find(b)->visible, mioTurno) << b;
+        EXPECT_EQ(c->find(b)->alpha, 1) << b;
+      }
+    }
+    int scritte = 0;
+    for (TestClient* c : t) scritte += gioco(*c).distribuzioniScritte();
+    EXPECT_EQ(scritte, 1);
+  }
+}
+
+TEST(TableDeal, OneStartIsDealtOnceEvenWhenTheTriggerIsSeenTwiceOrByTwoClients) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  const Json primo = w.record("anna");
+  ASSERT_EQ(primo["stato"], "call");
+  // The host's deal seen again, and a guest that takes itself for the dealer: the record is no
+  // longer this game's "start", so neither writes.
+  gioco(*t[0]).iniziaPartita();
+  gioco(*t[1]).iniziaPartita();
+  w.world.advance(500);
+  EXPECT_EQ(w.record("anna"), primo);
+  EXPECT_EQ(gioco(*t[0]).distribuzioniScritte(), 1);
+  EXPECT_EQ(gioco(*t[1]).distribuzioniScritte(), 0);
+  EXPECT_FALSE(gioco(*t[0]).animazioneInCorso());
+
+  // A new game's "start" that two clients both take as theirs to deal, their writes crossing:
+  // exactly one deal lands, and every client opens that one.
+  const std::vector<std::string> ord = primo["ord"].get<std::vector<std::string>>();
+  ASSERT_TRUE(w.world.database.write("stanza/anna/stato", "start"));
+  ASSERT_TRUE(w.world.database.write("stanza/anna/id", 777));
+  w.world.advance(300);
+  for (TestClient* c : t) EXPECT_TRUE(gioco(*c).scaduta()) << c->name;  // not their game any more
+  for (TestClient* c : t) c->app->tavolo.entra(rooms::TableStart{"anna", 777, ord, c == t[0] || c == t[1]});
+  w.world.advance(300);
+  const Json secondo = w.record("anna");
+  ASSERT_EQ(secondo["stato"], "call");
+  EXPECT_EQ(secondo["id"], 777);
+  EXPECT_EQ(gioco(*t[0]).distribuzioniScritte() + gioco(*t[1]).distribuzioniScritte(), 2);  // 1 before, 1 now
+  finisciAnimazione(w, 4, false);
+  EXPECT_EQ(w.record("anna"), secondo);
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name);
+    EXPECT_EQ(gioco(*c).cMan(), secondo["pls"][c->name]["cMan"].get<std::vector<std::string>>());
+    EXPECT_EQ(gioco(*c).trionfoMostrato(), secondo["trf"]);
+    EXPECT_EQ(widgets(*c).hand.mano(), gioco(*c).cMan());
+  }
+}
+
+TEST(TableDeal, WithoutADealTheStartCheckTellsThePlayersToLeaveWithoutPaying) {
+  RoomsWorld w;
+  auto t = avvia(w, 3, false);
+  // A guest whose table follows a game that never gets dealt.
+  ASSERT_TRUE(w.world.database.write("stanza/anna/stato", "start"));
+  ASSERT_TRUE(w.world.database.write("stanza/anna/id", 555));
+  TestClient& bruno = *t[1];
+  bruno.app->tavolo.entra(rooms::TableStart{"anna", 555, {"anna", "bruno", "carla"}, false});
+  w.world.advance(3900);
+  EXPECT_EQ(gioco(bruno).statoLinea(), game::testi::kStaPerCominciare);
+  EXPECT_EQ(bruno.field("lblStato")->text(), game::testi::kStaPerCominciare);
+  w.world.advance(200);
+  EXPECT_EQ(gioco(bruno).statoLinea(), game::testi::kErroreStato);
+  EXPECT_FALSE(bruno.msgBoxText().empty());
+  EXPECT_EQ(bruno.field("lblStato")->text(), game::testi::kErroreStato);
+  // A dealt table passes its check.
+  EXPECT_EQ(gioco(*t[2]).statoLinea(), std::string("anna sta pensando..."));
+}
+
+}  // namespace
+}  // namespace tarvola::testing
