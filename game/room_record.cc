@@ -226,6 +226,7 @@ Aggiornamento mandaCarte(const rules::Distribuzione& d, const Nomi& g, const std
 }
 
 Aggiornamento aggiornamentoPassa(const std::string& p) { return {{"/dM", p}}; }
+Aggiornamento aggiornamentoChiama(const std::string& chiamante) { return {{"/Ch", chiamante}}; }
 Aggiornamento aggiornamentoLiscio(const std::string& p) { return {{"/tPt", "ls"}, {"/dM", p}}; }
 Aggiornamento aggiornamentoNuovoPrimo(const std::string& p) { return {{"/Pr", p}, {"/dM", p}, {"/PrP", p}}; }
 Aggiornamento aggiornamentoPoverella(const std::string& p, const std::string& chi) {

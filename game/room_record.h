@@ -95,6 +95,7 @@ Aggiornamento mandaCarte(const rules::Distribuzione& d, const Nomi& giocatoriSta
 
 // The bidding.
 Aggiornamento aggiornamentoPassa(const std::string& prossimoDM);
+Aggiornamento aggiornamentoChiama(const std::string& chiamante);                      // Ch; the state stays "call"
 Aggiornamento aggiornamentoLiscio(const std::string& prossimoDM);                   // last pass, 4+ players
 Aggiornamento aggiornamentoNuovoPrimo(const std::string& nuovoPrimo);                // 3 players all pass
 Aggiornamento aggiornamentoPoverella(const std::string& nuovoPrimo, const std::string& dichiarante);

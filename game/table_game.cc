@@ -42,12 +42,14 @@ void TableGame::entra(const Partenza& partenza) {
   hoPassato_ = false;
   animazioneInCorso_ = false;
   distribuzioneChiesta_ = false;
+  chiamataAvvisata_ = false;
+  liscioScritto_ = false;
   const int n = std::clamp(static_cast<int>(partenza.ord.size()), 3, 8);
   host_.vaiAlTavolo(n);
   if (table::TableWidgets* w = host_.widgets()) w->semeTavolo.alpha = 0;
-  for (const char* nome : kBottoniTurno) {
-    if (DisplayObject* b = host_.control(nome)) b->visible = false;
-  }
+  mostraBottoniTurno(false);
+  if (auto* b = dynamic_cast<Button*>(host_.control("cmdPassa"))) b->onTap = [this](Button&) { fcmdPassa(); };
+  if (auto* b = dynamic_cast<Button*>(host_.control("cmdChiama"))) b->onTap = [this](Button&) { fcmdChiama(); };
   setStato(testi::kStaPerCominciare);
   controllo_ = host_.loop().after(4000, [this] { controlloInizio(); });
   sub_ = host_.database().subscribe("stanza/" + partenza.stanza, [this](const Snapshot& s) {
@@ -102,21 +104,25 @@ void TableGame::statoGiocatoriCambiato(const RecordStanza& r) {
 
 void TableGame::iniziaPartita() {
   if (!partenza_ || !record_) return;
+  // One deal for one "start": the database writes it only while the record is still this
+  // game's "start", so a second trigger (a repeated delivery, another client) writes nothing.
+  distribuisci(record_->PrP, {{"/stato", "start"}, {"/id", partenza_->idPartita}});
+}
+
+void TableGame::distribuisci(const std::string& PrP, const PathValues& condizioni) {
+  if (!partenza_ || !record_) return;
   host_.console("inizio partita");
   const RecordStanza& r = *record_;
   const Nomi& ord = r.ord.empty() ? partenza_->ord : r.ord;
   const int n = static_cast<int>(ord.size());
   host_.vaiAlTavolo(std::clamp(n, 3, 8));
-  auto d = rules::iniziaPartita(ord, r.isCmp == "si", r.PrP, [this] { return host_.random(); }, host_.modoTest());
+  auto d = rules::iniziaPartita(ord, r.isCmp == "si", PrP, [this] { return host_.random(); }, host_.modoTest());
   if (!d) {
     host_.console("nessuna smazzata per " + std::to_string(n) + " giocatori");
     return;
   }
   if (!d->dimensioni.messaggio.empty()) host_.msgBox(d->dimensioni.messaggio);
   for (const std::string& riga : d->tracce) host_.console(riga);
-  // One deal for one "start": the database writes it only while the record is still this
-  // game's "start", so a second trigger (a repeated delivery, another client) writes nothing.
-  const PathValues condizioni{{"/stato", "start"}, {"/id", partenza_->idPartita}};
   distribuzioneChiesta_ = true;
   host_.database().updateIf("stanza/" + partenza_->stanza, condizioni, mandaCarte(*d, ord, partenza_->stanza),
                             [this, id = partenza_->idPartita](bool applied, const PathValues&) {
@@ -127,6 +133,62 @@ void TableGame::iniziaPartita() {
                                 host_.console("smazzata già scritta");
                               }
                             });
+}
+
+bool TableGame::attivo(const char* nome) const {
+  DisplayObject* b = host_.control(nome);
+  return b && b->visible && b->alpha > 0.2;
+}
+
+void TableGame::mostraBottoniTurno(bool mostra) {
+  for (const char* nome : kBottoniTurno) {
+    if (DisplayObject* b = host_.control(nome)) b->visible = mostra;
+  }
+}
+
+void TableGame::scriviTurno(const PathValues& valori, std::function<void()> poi) {
+  if (!partenza_ || !record_) return;
+  const PathValues condizioni{{"/id", partenza_->idPartita},
+                              {"/stato", "call"},
+                              {"/trf", trionfoMostrato_},
+                              {"/dM", dM_},
+                              {"/Ch", ""}};
+  host_.database().updateIf("stanza/" + partenza_->stanza, condizioni, valori,
+                            [this, id = partenza_->idPartita, poi = std::move(poi)](bool applied, const PathValues&) {
+                              if (!partenza_ || partenza_->idPartita != id) return;
+                              if (!applied) {
+                                host_.console("mossa superata");
+                                return;
+                              }
+                              if (poi) poi();
+                            });
+}
+
+void TableGame::fcmdPassa() {
+  if (!attivo("cmdPassa") || !record_ || dM_.empty() || dM_ != host_.utente() || !record_->Ch.empty()) return;
+  hoPassato_ = true;
+  mostraBottoniTurno(false);
+  const Nomi& ord = record_->ord;
+  const std::string prossimo = rules::prossimo(ord, dM_);
+  if (prossimo != primoDiMano_) {
+    scriviTurno(aggiornamentoPassa(prossimo));
+  } else if (ord.size() == 3) {
+    // Everybody passed at three: the first bidder moves on and the last passer deals again,
+    // once for this hand (the deal requires the hand's trump card still in the record).
+    const std::string nuovo = rules::prossimo(ord, PrP_);
+    scriviTurno(aggiornamentoNuovoPrimo(nuovo), [this, nuovo, trf = trionfoMostrato_] {
+      if (!partenza_) return;
+      distribuisci(nuovo, {{"/id", partenza_->idPartita}, {"/stato", "call"}, {"/trf", trf}, {"/PrP", nuovo}});
+    });
+  } else {
+    scriviTurno(aggiornamentoLiscio(prossimo));
+  }
+}
+
+void TableGame::fcmdChiama() {
+  if (!attivo("cmdChiama") || !record_ || dM_.empty() || dM_ != host_.utente() || !record_->Ch.empty()) return;
+  mostraBottoniTurno(false);
+  scriviTurno(aggiornamentoChiama(host_.utente()));
 }
 
 void TableGame::statoCall(const RecordStanza& r) {
@@ -151,6 +213,7 @@ void TableGame::statoCall(const RecordStanza& r) {
   if (trionfoMostrato_ != r.trf) {
     primaAnimazioniCarteFatta_ = false;
     hoPassato_ = false;
+    liscioScritto_ = false;
     if (w) {
       for (int k = 0; k < w->players(); ++k) w->seat(k).alpha = 1;
     }
@@ -173,11 +236,38 @@ void TableGame::statoCall(const RecordStanza& r) {
   }
   if (w) {
     for (int k = 0; k < w->players(); ++k) w->seat(k).setEvidenziato(w->seat(k).nome() == dM_);
+    // The players who have passed fade out one by one.
+    if (dM_ != primoDiMano_) {
+      if (table::Seat* s = w->seatDi(rules::precedente(ord, dM_))) s->alpha = 0.3;
+    }
   }
-  const bool mioTurno = !dM_.empty() && dM_ == utente && r.Ch.empty();
-  setStato(mioTurno ? testi::kTuoTurno : dM_ + " sta pensando...");
-  for (const char* nome : kBottoniTurno) {
-    if (DisplayObject* b = host_.control(nome)) b->visible = mioTurno;
+  const bool speciale = r.tPt == "sl" || r.tPt == "cl" || r.tPt == "css";
+  if (!r.Ch.empty()) {
+    // 13. A call: announced, and the bidding is over for every client.
+    const bool chiamante = r.Ch == utente;
+    if (!speciale) {
+      if (r.isCmp == "si") {
+        setStato(chiamante ? testi::kHaiChiamato : r.Ch + " sta scegliendo l'amico");
+      } else if (!chiamataAvvisata_) {
+        chiamataAvvisata_ = true;
+        setStato(chiamante ? testi::kHaiChiamato : r.Ch + " ha chiamato!");
+      }
+    }
+    mostraBottoniTurno(false);
+  } else if (r.tPt == "ls") {
+    // 14. Everybody passed: a liscio, and the player whose turn it now is starts the play.
+    mostraBottoniTurno(false);
+    setStato(dM_ == utente ? "Liscio! È il tuo turno" : "Liscio! " + dM_ + " è di mano");
+    if (dM_ == utente && !liscioScritto_) {
+      liscioScritto_ = true;
+      host_.database().updateIf("stanza/" + partenza_->stanza,
+                                {{"/id", partenza_->idPartita}, {"/stato", "call"}, {"/tPt", "ls"}, {"/trf", r.trf}},
+                                aggiornamentoInizioLiscio(r.Pr), [](bool, const PathValues&) {});
+    }
+  } else {
+    const bool mioTurno = !dM_.empty() && dM_ == utente && !hoPassato_;
+    setStato(mioTurno ? testi::kTuoTurno : dM_ + " sta pensando...");
+    mostraBottoniTurno(mioTurno);
   }
   // 16. The deal animation of a new hand: nothing of the hand shows until it ends.
   if (!primaAnimazioniCarteFatta_ && !animazioneInCorso_) {

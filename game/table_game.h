@@ -9,6 +9,7 @@
 //   "call"               every client opens the hand: its cards, the trump view, the table suit
 //                        sign, the turn on the seats, then the deal animation and the timed
 //                        fade-in of the table's buttons
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ inline constexpr const char* kStaPerCominciare = "La partita sta per cominciare!
 inline constexpr const char* kErroreInizio = "C'è stato un errore, abbandona il tavolo senza pagare alcuna penalità";
 inline constexpr const char* kErroreStato = "Errore, abbandona da impostazioni";
 inline constexpr const char* kTuoTurno = "È il tuo turno";
+inline constexpr const char* kHaiChiamato = "Hai chiamato!";
 }  // namespace testi
 
 // The table's buttons that the end of the deal animation fades in, with their delays (s).
@@ -65,6 +67,13 @@ class TableGame {
   // or on another client, writes nothing).
   void iniziaPartita();
 
+  // The bidding buttons of the turn (their taps). Each does nothing while its button is faded
+  // out (the deal animation) or when it is not this player's turn; each writes only if the
+  // record is still at the turn it acted on (the database decides), so a step that another
+  // client's write overtook writes nothing.
+  void fcmdPassa();
+  void fcmdChiama();
+
   const std::optional<Partenza>& partenza() const { return partenza_; }
   // The latest record of this game, once delivered.
   const std::optional<RecordStanza>& record() const { return record_; }
@@ -82,9 +91,18 @@ class TableGame {
   const std::string& trionfoMostrato() const { return trionfoMostrato_; }
   bool primaAnimazioniCarteFatta() const { return primaAnimazioniCarteFatta_; }
   bool animazioneInCorso() const { return animazioneInCorso_; }
+  bool hoPassato() const { return hoPassato_; }
 
  private:
   void statoGiocatoriCambiato(const RecordStanza& r);
+  // Deals a hand for the record's players and mode with first bidder PrP, written only while
+  // every condition holds.
+  void distribuisci(const std::string& PrP, const PathValues& condizioni);
+  // A write of the player whose turn it is: only while the record is still at that turn.
+  void scriviTurno(const PathValues& valori, std::function<void()> poi = {});
+  // The control shows and has faded in (opacity above 0.2).
+  bool attivo(const char* nome) const;
+  void mostraBottoniTurno(bool mostra);
   void statoCall(const RecordStanza& r);
   void controlloInizio();
   void initAnimazione();
@@ -109,6 +127,8 @@ class TableGame {
   std::string trionfoMostrato_;
   bool primaAnimazioniCarteFatta_ = false;
   bool hoPassato_ = false;
+  bool chiamataAvvisata_ = false;
+  bool liscioScritto_ = false;
   bool animazioneInCorso_ = false;
 };
 

@@ -203,5 +203,125 @@ TEST(TableDeal, WithoutADealTheStartCheckTellsThePlayersToLeaveWithoutPaying) {
   EXPECT_EQ(gioco(*t[2]).statoLinea(), std::string("anna sta pensando..."));
 }
 
+// The client named in the record's dM taps one of its turn buttons, once it has faded in.
+void tocca(RoomsWorld& w, const std::vector<TestClient*>& t, std::string_view bottone) {
+  const std::string dM = w.record("anna")["dM"];
+  for (TestClient* c : t) {
+    if (c->name == dM) {
+      ASSERT_TRUE(c->tap(bottone)) << dM << " " << bottone;
+      w.world.advance(300);
+      return;
+    }
+  }
+  FAIL() << "nobody is " << dM;
+}
+
+TEST(TableBidding, PassesGoRoundToALiscioThatTheFirstBidderLeads) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  ASSERT_EQ(w.record("anna")["dM"], "anna");
+  // Out of turn nothing happens: the buttons do not show, and the handler refuses.
+  EXPECT_FALSE(t[1]->tap("cmdPassa"));
+  gioco(*t[1]).fcmdPassa();
+  w.world.advance(300);
+  EXPECT_EQ(w.record("anna")["dM"], "anna");
+
+  tocca(w, t, "cmdPassa");
+  EXPECT_EQ(w.record("anna")["dM"], "bruno");
+  EXPECT_TRUE(gioco(*t[0]).hoPassato());
+  EXPECT_FALSE(t[0]->find("cmdPassa")->visible);
+  EXPECT_TRUE(t[1]->find("cmdPassa")->visible);
+  EXPECT_EQ(gioco(*t[2]).statoLinea(), "bruno sta pensando...");
+  for (TestClient* c : t) EXPECT_EQ(widgets(*c).seatDi("anna")->alpha, 0.3) << c->name;
+  tocca(w, t, "cmdPassa");
+  tocca(w, t, "cmdPassa");
+  EXPECT_EQ(w.record("anna")["dM"], "dario");
+  // The last pass: a liscio, and the first bidder, whose turn it is again, starts the play.
+  tocca(w, t, "cmdPassa");
+  w.world.advance(300);
+  const Json r = w.record("anna");
+  EXPECT_EQ(r["tPt"], "ls");
+  EXPECT_EQ(r["stato"], "stPt");
+  EXPECT_EQ(r["dM"], "anna");
+  EXPECT_EQ(r["Pr"], "anna");
+  EXPECT_EQ(r["sqA"], Json::array({""}));
+  EXPECT_EQ(r["sqB"], Json::array({""}));
+  EXPECT_EQ(r["Ch"], "");
+}
+
+TEST(TableBidding, AtThreeEverybodyPassingDealsANewHandOnceFromTheLastPasser) {
+  RoomsWorld w;
+  auto t = avvia(w, 3, false);
+  finisciAnimazione(w, 3, false);
+  const Json prima = w.record("anna");
+  for (int i = 0; i < 3; ++i) tocca(w, t, "cmdPassa");
+  w.world.advance(300);
+  const Json r = w.record("anna");
+  EXPECT_EQ(r["stato"], "call");
+  EXPECT_EQ(r["Pr"], "bruno");
+  EXPECT_EQ(r["dM"], "bruno");
+  EXPECT_EQ(r["PrP"], "bruno");
+  EXPECT_EQ(r["tPt"], "n");
+  EXPECT_NE(r["pls"]["anna"]["cMan"], prima["pls"]["anna"]["cMan"]);
+  EXPECT_EQ(gioco(*t[0]).distribuzioniScritte(), 1);  // the start
+  EXPECT_EQ(gioco(*t[1]).distribuzioniScritte(), 0);
+  EXPECT_EQ(gioco(*t[2]).distribuzioniScritte(), 1);  // carla passed last
+  std::set<std::string> carte;
+  for (const std::string p : {"anna", "bruno", "carla"}) {
+    for (const auto& c : r["pls"][p]["cMan"]) carte.insert(c.get<std::string>());
+  }
+  for (const auto& c : r["monte"]) carte.insert(c.get<std::string>());
+  EXPECT_EQ(carte.size(), 40u);
+  // Every client opens the new hand with its animation, and bruno bids first.
+  for (TestClient* c : t) EXPECT_TRUE(gioco(*c).animazioneInCorso()) << c->name;
+  finisciAnimazione(w, 3, false);
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name);
+    EXPECT_FALSE(gioco(*c).hoPassato());
+    EXPECT_EQ(widgets(*c).hand.mano(), r["pls"][c->name]["cMan"].get<std::vector<std::string>>());
+    EXPECT_EQ(c->find("cmdPassa")->visible, c->name == "bruno");
+  }
+}
+
+TEST(TableBidding, ACallEndsTheBiddingOnEveryClient) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  tocca(w, t, "cmdPassa");
+  tocca(w, t, "cmdChiama");
+  const Json r = w.record("anna");
+  EXPECT_EQ(r["Ch"], "bruno");
+  EXPECT_EQ(r["stato"], "call");
+  EXPECT_EQ(r["dM"], "bruno");
+  EXPECT_EQ(r["tPt"], "n");
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name);
+    for (const char* b : game::kBottoniTurno) EXPECT_FALSE(c->find(b)->visible) << b;
+    EXPECT_EQ(gioco(*c).statoLinea(), c->name == "bruno" ? std::string("Hai chiamato!") : "bruno ha chiamato!");
+  }
+}
+
+TEST(TableBidding, ATurnThatAnotherWriteOvertookWritesNothing) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  // The turn moves on elsewhere (a re-deal's new first bidder) just as anna taps passa: her
+  // client has not seen it, and her pass, made for a turn that is gone, is refused.
+  ASSERT_TRUE(w.world.database.write("stanza/anna/dM", "carla"));
+  ASSERT_TRUE(t[0]->tap("cmdPassa"));
+  w.world.advance(300);
+  EXPECT_EQ(w.record("anna")["dM"], "carla");
+  // The same for a call.
+  ASSERT_TRUE(w.world.database.write("stanza/anna/dM", "anna"));
+  w.world.advance(300);
+  ASSERT_TRUE(t[0]->find("cmdChiama")->visible);
+  ASSERT_TRUE(w.world.database.write("stanza/anna/dM", "dario"));
+  ASSERT_TRUE(t[0]->tap("cmdChiama"));
+  w.world.advance(300);
+  EXPECT_EQ(w.record("anna")["Ch"], "");
+  EXPECT_EQ(w.record("anna")["dM"], "dario");
+}
+
 }  // namespace
 }  // namespace tarvola::testing
