@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 #include "game/rules/deal.h"
 #include "game/rules/seats.h"
 
@@ -146,7 +148,7 @@ void TableGame::mostraBottoniTurno(bool mostra) {
   }
 }
 
-void TableGame::scriviTurno(const PathValues& valori, std::function<void()> poi) {
+void TableGame::scriviTurno(const PathValues& valori, std::function<void()> poi, std::function<void()> superata) {
   if (!partenza_ || !record_) return;
   const PathValues condizioni{{"/id", partenza_->idPartita},
                               {"/stato", "call"},
@@ -154,10 +156,12 @@ void TableGame::scriviTurno(const PathValues& valori, std::function<void()> poi)
                               {"/dM", dM_},
                               {"/Ch", ""}};
   host_.database().updateIf("stanza/" + partenza_->stanza, condizioni, valori,
-                            [this, id = partenza_->idPartita, poi = std::move(poi)](bool applied, const PathValues&) {
+                            [this, id = partenza_->idPartita, poi = std::move(poi), superata = std::move(superata)](
+                                bool applied, const PathValues&) {
                               if (!partenza_ || partenza_->idPartita != id) return;
                               if (!applied) {
                                 host_.console("mossa superata");
+                                if (superata) superata();
                                 return;
                               }
                               if (poi) poi();
@@ -170,8 +174,12 @@ void TableGame::fcmdPassa() {
   mostraBottoniTurno(false);
   const Nomi& ord = record_->ord;
   const std::string prossimo = rules::prossimo(ord, dM_);
+  // A pass that was not written leaves the player in the bidding.
+  auto superata = [this, trf = trionfoMostrato_] {
+    if (trionfoMostrato_ == trf) hoPassato_ = false;
+  };
   if (prossimo != primoDiMano_) {
-    scriviTurno(aggiornamentoPassa(prossimo));
+    scriviTurno(aggiornamentoPassa(prossimo), {}, superata);
   } else if (ord.size() == 3) {
     // Everybody passed at three: the first bidder moves on and the last passer deals again,
     // once for this hand (the deal requires the hand's trump card still in the record).
@@ -179,9 +187,9 @@ void TableGame::fcmdPassa() {
     scriviTurno(aggiornamentoNuovoPrimo(nuovo), [this, nuovo, trf = trionfoMostrato_] {
       if (!partenza_) return;
       distribuisci(nuovo, {{"/id", partenza_->idPartita}, {"/stato", "call"}, {"/trf", trf}, {"/PrP", nuovo}});
-    });
+    }, superata);
   } else {
-    scriviTurno(aggiornamentoLiscio(prossimo));
+    scriviTurno(aggiornamentoLiscio(prossimo), {}, superata);
   }
 }
 

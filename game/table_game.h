@@ -98,8 +98,9 @@ class TableGame {
   // Deals a hand for the record's players and mode with first bidder PrP, written only while
   // every condition holds.
   void distribuisci(const std::string& PrP, const PathValues& condizioni);
-  // A write of the player whose turn it is: only while the record is still at that turn.
-  void scriviTurno(const PathValues& valori, std::function<void()> poi = {});
+  // A write of the player whose turn it is: only while the record is still at that turn. poi runs
+  // once it is written, superata when another write overtook the turn (nothing written).
+  void scriviTurno(const PathValues& valori, std::function<void()> poi = {}, std::function<void()> superata = {});
   // The control shows and has faded in (opacity above 0.2).
   bool attivo(const char* nome) const;
   void mostraBottoniTurno(bool mostra);

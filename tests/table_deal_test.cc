@@ -312,6 +312,7 @@ TEST(TableBidding, ATurnThatAnotherWriteOvertookWritesNothing) {
   ASSERT_TRUE(t[0]->tap("cmdPassa"));
   w.world.advance(300);
   EXPECT_EQ(w.record("anna")["dM"], "carla");
+  EXPECT_FALSE(gioco(*t[0]).hoPassato());  // still in the bidding
   // The same for a call.
   ASSERT_TRUE(w.world.database.write("stanza/anna/dM", "anna"));
   w.world.advance(300);
