@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -130,7 +131,11 @@ Written runWorkload(Harness& h, int rounds) {
     const std::string device = "dev" + std::to_string(round);
     h.store().addDevice(device, "hash-" + device);
     pending.emplace_back(h.store().queuedTicket(), "#" + device);
-    if (round % 4 == 3) h.store().snapshot();
+    // Every fourth round takes a snapshot; one still running from before is waited for, so the
+    // faults aimed at the second snapshot meet it however slowly the first one was written.
+    if (round % 4 == 3) {
+      while (!h.store().snapshot()) std::this_thread::yield();
+    }
     h.settle();
     const uint64_t durable = h.store().durableTicket();
     std::erase_if(pending, [&](const auto& p) {
@@ -226,11 +231,11 @@ TEST(StorageFaultTest, EveryFaultLeavesARecoverableDirectoryWithNoAcknowledgedWr
       } else {
         EXPECT_TRUE(written.unacknowledged.empty());
       }
+      h.stop();  // waits for a running snapshot, whose failure is logged when it ends
       if (!c.fatal && c.reasonPart) {
         std::vector<std::string> log = h.log();
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(c.reasonPart) != std::string::npos; }));
       }
-      h.stop();
     }
     EXPECT_GT(env.faultsInjected(), 0) << "no fault was injected";
     EXPECT_FALSE(written.acknowledged.empty()) << "nothing was acknowledged before the fault";
