@@ -69,19 +69,9 @@ class AccountServiceTest : public ::testing::Test {
 
   // Runs every player's loop until pred holds (bounded in real time).
   bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      int ran = 0;
-      for (auto& p : players_) ran += p->loop.runReady();
-      if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testing::pumpUntil(players_, pred, limit);
   }
-  void pumpFor(std::chrono::milliseconds time) {
-    const auto until = std::chrono::steady_clock::now() + time;
-    pumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, time + std::chrono::seconds(1));
-  }
+  void pumpFor(std::chrono::milliseconds time) { testing::pumpFor(players_, time); }
 
   // Fills the registration screen and taps cmdRegistrati (from the login screen).
   bool registers(Player& p, const std::string& name, const std::string& password) {

@@ -2,9 +2,13 @@
 // One player's app over the network, as the program builds it: a RemoteDatabase whose device
 // credential lives in the player's folder, real HTTP to the service's web side, the real accounts.
 // For the tests that run whole Apps against a real tarvola-db on loopback.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "assets/house_ads.h"
@@ -66,5 +70,27 @@ struct ServicePlayer {
   HouseAds ads;
   std::unique_ptr<App> app;
 };
+
+using ServicePlayers = std::vector<std::unique_ptr<ServicePlayer>>;
+
+// Runs every player's loop until pred holds, bounded in real time (the service answers over real
+// sockets): false when the limit passed first.
+inline bool pumpUntil(const ServicePlayers& players, const std::function<bool()>& pred,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    int ran = 0;
+    for (auto& p : players) ran += p->loop.runReady();
+    if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Runs every player's loop for time of real time.
+inline void pumpFor(const ServicePlayers& players, std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  pumpUntil(players, [&] { return std::chrono::steady_clock::now() >= until; }, time + std::chrono::seconds(1));
+}
 
 }  // namespace tarvola::testing
