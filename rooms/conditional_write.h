@@ -3,8 +3,8 @@
 // condition path still holds its value (null: absent), decided by the database (updateIf);
 // done(applied, found) then runs on the loop, found holding what the condition paths held when
 // refused. Like every conditional write, its values reach the own subscriptions only once decided.
-// A call refused outright (found empty: a service without conditional updates, or the access
-// rules) is sent again as a plain update.
+// A call refused outright (an invalid call, or the access rules) reports not applied with found
+// empty: it wrote nothing, and nothing is sent again.
 #include <functional>
 #include <string>
 
