@@ -96,9 +96,10 @@ json apply(json tree, const std::vector<json>& plan) {
 }
 
 TEST(AdminImport, PlanRebuildsTheTreeWithinTheFrameLimit) {
-  json tree = {{"man", {{"v", "n"}}}, {"users", json::object()}, {"stanza", json::object()}};
+  json tree = {{"man", {{"v", "n"}}}, {"users", json::object()}, {"stanza", json::object()}, {"stagione", json::object()}};
   for (int i = 0; i < 200; ++i) tree["users"]["u" + std::to_string(i)] = {{"mnt", i}, {"amici", std::string(50, 'a')}};
   for (int i = 0; i < 100; ++i) tree["stanza"]["t" + std::to_string(i)] = {{"stato", std::string(40, 's')}};
+  for (int i = 0; i < 100; ++i) tree["stagione"]["s" + std::to_string(i)] = {{"v", std::string(40, 'v')}};
   const size_t limit = 4096;
   std::string error;
   const json before = {{"man", {{"v", "s"}}}, {"pub", {{"x", 1}}}, {"users", {{"vecchio", 1}}}};
@@ -106,8 +107,13 @@ TEST(AdminImport, PlanRebuildsTheTreeWithinTheFrameLimit) {
   for (const json& r : plan) EXPECT_LE(r.dump().size() + 32, limit) << r.dump().substr(0, 80);
   EXPECT_EQ(plan.front()["values"]["man"], tree["man"]);
   EXPECT_EQ(plan.front()["values"]["pub"], nullptr) << "the key the tree lacks goes in the first update";
-  EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [](const json& r) { return r == json{{"op", "remove"}, {"path", "stanza"}}; }))
-      << "stanza, too big for one frame and hiding nothing, is cleared and rebuilt";
+  auto removes = [&](const char* path) {
+    return std::any_of(plan.begin(), plan.end(), [&](const json& r) { return r == json{{"op", "remove"}, {"path", path}}; });
+  };
+  EXPECT_TRUE(removes("stagione")) << "stagione, too big for one frame and hiding nothing, is cleared and rebuilt";
+  // The rules hide the dealt hands below stanza from other readers: its rooms are written one by one.
+  EXPECT_FALSE(removes("stanza"));
+  EXPECT_FALSE(removes("users"));
   EXPECT_EQ(apply(before, plan), tree);
 }
 
