@@ -33,6 +33,37 @@ void AppTableGameHost::setStato(const std::string& text) {
 void AppTableGameHost::msgBox(const std::string& text) { app_.msgBox(text); }
 void AppTableGameHost::console(std::string_view line) { app_.console(line); }
 
+LocalStore& AppTableGameHost::store() { return app_.store; }
+int AppTableGameHost::monete() const { return app_.accounts().profile.monete; }
+void AppTableGameHost::setMonete(int monete) { app_.accounts().profile.monete = monete; }
+rules::Statistiche& AppTableGameHost::statistiche() { return app_.accounts().profile.stat; }
+void AppTableGameHost::salvaProfilo() { app_.accounts().profile.salvaUserInfo(); }
+bool AppTableGameHost::localeEraPubblico() const { return app_.rooms().ilLocaleEraPubblico; }
+
+void AppTableGameHost::suonoFinale(rules::SuonoFinale suono) {
+  ui::Sounds& s = app_.suoni();
+  switch (suono) {
+    case rules::SuonoFinale::Nessuno: break;
+    case rules::SuonoFinale::Macarena: s.macarena(); break;
+    case rules::SuonoFinale::SolaVinta: s.suonaSolaVinta(); break;
+    case rules::SuonoFinale::Vinto: s.suonaVinto(); break;
+    case rules::SuonoFinale::Perso: s.suonaPerso(); break;
+  }
+}
+
+void AppTableGameHost::tornaAllaStanza(const game::RisultatoPartita& risultato) {
+  rooms::Rooms& rooms = app_.rooms();
+  rooms.partitaFinita(risultato);
+  // The room screen's set-up follows the room's record and members again.
+  if (app_.Screen == screen::kStanza) app_.gotoScreen(screen::kVuota);
+  app_.gotoScreen(screen::kStanza);
+  rooms.fcmdUltimaPartita();
+}
+
+bool AppTableGameHost::interCaricato() const { return app_.interstitial() && app_.interstitial()->isLoaded(); }
+void AppTableGameHost::caricaInter() { app_.caricaInter(); }
+void AppTableGameHost::mostraInter() { app_.mostraInter(); }
+
 void TableEntry::entra(const rooms::TableStart& start) {
   gioco_.entra(game::Partenza{start.stanza, start.idPartita, start.ord, start.host});
 }

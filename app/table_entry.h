@@ -28,6 +28,17 @@ class AppTableGameHost final : public game::TableGameHost {
   void setStato(const std::string& text) override;
   void msgBox(const std::string& text) override;
   void console(std::string_view line) override;
+  LocalStore& store() override;
+  int monete() const override;
+  void setMonete(int monete) override;
+  rules::Statistiche& statistiche() override;
+  void salvaProfilo() override;
+  bool localeEraPubblico() const override;
+  void suonoFinale(rules::SuonoFinale suono) override;
+  void tornaAllaStanza(const game::RisultatoPartita& risultato) override;
+  bool interCaricato() const override;
+  void caricaInter() override;
+  void mostraInter() override;
 
  private:
   App& app_;

@@ -46,6 +46,7 @@ void TableGame::entra(const Partenza& partenza) {
   distribuzioneChiesta_ = false;
   chiamataAvvisata_ = false;
   liscioScritto_ = false;
+  fineMano_.nuovaPartita(partenza.stanza, partenza.idPartita, partenza.host);
   const int n = std::clamp(static_cast<int>(partenza.ord.size()), 3, 8);
   host_.vaiAlTavolo(n);
   if (table::TableWidgets* w = host_.widgets()) w->semeTavolo.alpha = 0;

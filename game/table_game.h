@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/hand_end.h"
 #include "game/room_record.h"
 #include "game/table_game_host.h"
 
@@ -74,6 +75,10 @@ class TableGame {
   void fcmdPassa();
   void fcmdChiama();
 
+  // The end of the game: the settlement of the last "chEnd" or of "abb", then the room screen.
+  FineMano& fineMano() { return fineMano_; }
+  const FineMano& fineMano() const { return fineMano_; }
+
   const std::optional<Partenza>& partenza() const { return partenza_; }
   // The latest record of this game, once delivered.
   const std::optional<RecordStanza>& record() const { return record_; }
@@ -112,6 +117,7 @@ class TableGame {
   bool isCmp() const;
 
   TableGameHost& host_;
+  FineMano fineMano_{host_};
   std::optional<Partenza> partenza_;
   std::optional<RecordStanza> record_;
   int ricevuti_ = 0;

@@ -1,15 +1,21 @@
 #pragma once
 // What the table's game needs from the App that hosts it, and nothing more: the database, the
 // loop and the tweens, the random source, the user's name and the developer switch, the table
-// screen with its widgets and buttons, the status line, the message box and the console. Only
+// screen with its widgets and buttons, the status line, the message box and the console; and for
+// the end of a game the local store, the profile, the final jingle, the room screen with its
+// scoreboard and the interstitial. Only
 // app/ implements it (app/app_table_game_host.*).
 #include <string>
 #include <string_view>
 
+#include "game/rules/counters.h"
+#include "game/rules/settlement.h"
+#include "game/scoreboard.h"
 #include "game/table/table_widgets.h"
 #include "platform/database.h"
 #include "platform/display/display.h"
 #include "platform/event_loop.h"
+#include "platform/local_store.h"
 
 namespace tarvola::game {
 
@@ -35,6 +41,26 @@ class TableGameHost {
   virtual void setStato(const std::string& text) = 0;
   virtual void msgBox(const std::string& text) = 0;
   virtual void console(std::string_view line) = 0;
+
+  // The end of a game (game/hand_end.h).
+  virtual LocalStore& store() = 0;  // the pending penalty `penalita`
+  // The user's profile, as the accounts keep it: the coins, the counters (respect `risp` among
+  // them), and the save that writes both into the user record.
+  virtual int monete() const = 0;
+  virtual void setMonete(int monete) = 0;
+  virtual rules::Statistiche& statistiche() = 0;
+  virtual void salvaProfilo() = 0;
+  // The room was public before this game: the end-of-game write makes it public again (pub 2).
+  virtual bool localeEraPubblico() const = 0;
+  // The final jingle of a game.
+  virtual void suonoFinale(rules::SuonoFinale suono) = 0;
+  // The room screen again after a game (the lobby follows the room from there), with the
+  // scoreboard open on this result; the room keeps it for its scoreboard buttons.
+  virtual void tornaAllaStanza(const RisultatoPartita& risultato) = 0;
+  // The interstitial slot: loaded or not, a new load, and showing it when loaded.
+  virtual bool interCaricato() const = 0;
+  virtual void caricaInter() = 0;
+  virtual void mostraInter() = 0;
 };
 
 }  // namespace tarvola::game

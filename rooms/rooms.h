@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scoreboard.h"
 #include "rooms/room_host.h"
 
 namespace tarvola::rooms {
@@ -34,12 +35,9 @@ int postaDelFrame(int frame);
 // The lobby states in which a room may be joined.
 bool statoAccessibile(const std::string& stato);
 
-// The last game played in the room, as the scoreboard keeps it.
-struct UltimaPartita {
-  std::map<std::string, int> resoconto;  // units per player
-  std::string Ch;                        // its caller
-  std::string tPt;                       // its game type
-};
+// The last game played in the room, as the scoreboard keeps it: its settlement, caller and game
+// type first (the next start reads them), then what the scoreboard shows.
+using UltimaPartita = game::RisultatoPartita;
 
 class Rooms {
  public:
@@ -106,7 +104,7 @@ class Rooms {
   void laPartitaStaIniziando();
   void fcmdUltimaPartita();
   void fcmdTotali();
-  // The table's return after a game (the next issue's table calls it): the last result.
+  // The table's return after a game: the last result, which the scoreboard buttons show again.
   void partitaFinita(UltimaPartita ultima) { resoconto = std::move(ultima); }
 
   // [SECTION] public venues -----------------------------------------------------------------

@@ -30,3 +30,7 @@ endif()
 tarvola_test(table_deal_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_deal_test.cc
   LIBS tarvola_rooms_world)
+# The end of a game on every client (the settlement, its writes, the way back to the room).
+tarvola_test(table_hand_end_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_hand_end_test.cc
+  LIBS tarvola_table_game tarvola_database)

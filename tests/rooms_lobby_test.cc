@@ -197,7 +197,12 @@ TEST(RoomsLobby, AGuestOfARoomWithAGamePlayedKeepsTheScoresWhenTheHostCloses) {
   RoomsWorld w;
   auto t = w.tavolo({"anna", "bruno", "carla"});
   TestClient& bruno = *t[1];
-  bruno.app->rooms().partitaFinita({{{"anna", 1}, {"bruno", -1}, {"carla", 0}}, "anna", "n"});
+  rooms::UltimaPartita ultima;
+  ultima.resoconto = {{"anna", 1}, {"bruno", -1}, {"carla", 0}};
+  ultima.Ch = "anna";
+  ultima.tPt = "n";
+  ultima.tGiocatori = {"anna", "bruno", "carla"};
+  bruno.app->rooms().partitaFinita(ultima);
   w.esci(*t[0]);
   EXPECT_EQ(bruno.screen(), screen::kStanza);
   EXPECT_EQ(bruno.msgBoxText(), "IL LOCALE È STATO CHIUSO DAL PROPRIETARIO, PUOI SOLO CONSULTARE I PUNTEGGI.");
