@@ -11,6 +11,8 @@ TweenEngine& AppTableGameHost::tweens() { return app_.tweens; }
 double AppTableGameHost::random() { return app_.services.random(); }
 std::string AppTableGameHost::utente() const { return app_.utente; }
 bool AppTableGameHost::modoTest() const { return app_._test; }
+bool AppTableGameHost::offLineAlTavolo() const { return app_.offLineAlTavolo; }
+void AppTableGameHost::setOffLineAlTavolo(bool on) { app_.offLineAlTavolo = on; }
 
 void AppTableGameHost::vaiAlTavolo(int n) {
   if (app_.Screen != screen::tavoloPer(n)) app_.gotoScreen(screen::tavoloPer(n));
@@ -31,6 +33,27 @@ void AppTableGameHost::setStato(const std::string& text) {
 }
 
 void AppTableGameHost::msgBox(const std::string& text) { app_.msgBox(text); }
+void AppTableGameHost::msgBoxTav(const std::string& text) { app_.msgBoxTav(text); }
+
+void AppTableGameHost::suona(Suono suono) {
+  ui::Sounds& s = app_.suoni();
+  switch (suono) {
+    case Suono::Sel: return s.suonoSel();
+    case Suono::Chiamata: return s.suonaChiamata();
+    case Suono::Liscio: return s.suonaLiscio();
+    case Suono::Sola: return s.suonaSola();
+    case Suono::Colonna: return s.suonaCl();
+    case Suono::ChiVuole: return s.suonaCss();
+  }
+}
+
+void AppTableGameHost::vibra(Vibrazione vibrazione) {
+  ui::Vibrations& v = app_.vibrazioni();
+  switch (vibrazione) {
+    case Vibrazione::Turno: return v.vibraTurno();
+    case Vibrazione::Sola: return v.vibraSola();
+  }
+}
 void AppTableGameHost::console(std::string_view line) { app_.console(line); }
 
 LocalStore& AppTableGameHost::store() { return app_.store; }

@@ -22,11 +22,16 @@ class AppTableGameHost final : public game::TableGameHost {
   double random() override;
   std::string utente() const override;
   bool modoTest() const override;
+  bool offLineAlTavolo() const override;
+  void setOffLineAlTavolo(bool on) override;
   void vaiAlTavolo(int n) override;
   table::TableWidgets* widgets() override;
   DisplayObject* control(std::string_view name) const override;
   void setStato(const std::string& text) override;
   void msgBox(const std::string& text) override;
+  void msgBoxTav(const std::string& text) override;
+  void suona(Suono suono) override;
+  void vibra(Vibrazione vibrazione) override;
   void console(std::string_view line) override;
   LocalStore& store() override;
   int monete() const override;

@@ -5,18 +5,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/rules/cards.h"
 #include "game/rules/deal.h"
 #include "game/rules/seats.h"
+#include "game/rules/settlement.h"
 
 namespace tarvola::game {
 namespace {
+
+}  // namespace
 
 std::string maiuscolo(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
 }
-
-}  // namespace
 
 int pacchettiAnimazione(int n, bool isCmp) {
   static constexpr int kMonte[] = {0, 0, 0, 9, 12, 10, 12, 14, 0};
@@ -47,12 +49,42 @@ void TableGame::entra(const Partenza& partenza) {
   chiamataAvvisata_ = false;
   liscioScritto_ = false;
   fineMano_.nuovaPartita(partenza.stanza, partenza.idPartita, partenza.host);
+  monte_.clear();
+  stoFacendoMonte_ = false;
+  cartaDaPrendereDalMonte_.clear();
+  cartaDaMettereNelMonte_.clear();
+  sceltaInviata_ = false;
+  stoPerChiamareLaSola_ = stoPerChiamareColonna_ = stoPerChiamareChiVuole_ = false;
+  dichiarazioneInviata_ = false;
+  liscioAvvisato_ = false;
+  tavoloCambiato_ = false;
+  poverellaVista_.clear();
+  turnoAperto_.clear();
+  volontarioInviato_ = false;
+  timers_.annullaInattivita();
   const int n = std::clamp(static_cast<int>(partenza.ord.size()), 3, 8);
   host_.vaiAlTavolo(n);
   if (table::TableWidgets* w = host_.widgets()) w->semeTavolo.alpha = 0;
-  mostraBottoniTurno(false);
-  if (auto* b = dynamic_cast<Button*>(host_.control("cmdPassa"))) b->onTap = [this](Button&) { fcmdPassa(); };
-  if (auto* b = dynamic_cast<Button*>(host_.control("cmdChiama"))) b->onTap = [this](Button&) { fcmdChiama(); };
+  mostraBottoni({"cmdChiama", "cmdPassa", "cmdSpecial", "cmdPoverella", "cmdSola", "cmdColonna", "cmdChiVuole",
+                 "cmdGiocoIo"},
+                false);
+  const std::pair<const char*, void (TableGame::*)()> bottoni[] = {
+      {"cmdPassa", &TableGame::fcmdPassa},       {"cmdChiama", &TableGame::fcmdChiama},
+      {"cmdSpecial", &TableGame::fcmdSpecial},   {"cmdSola", &TableGame::fcmdSola},
+      {"cmdColonna", &TableGame::fcmdColonna},   {"cmdChiVuole", &TableGame::fcmdChiVuole},
+      {"cmdPoverella", &TableGame::fcmdPoverella}, {"cmdGiocoIo", &TableGame::fcmdGiocoIo}};
+  for (const auto& [nome, azione] : bottoni) {
+    if (auto* b = dynamic_cast<Button*>(host_.control(nome))) b->onTap = [this, azione = azione](Button&) { (this->*azione)(); };
+  }
+  if (table::TableWidgets* w = host_.widgets()) {
+    w->scegliMonte.onScelta = [this](const std::string& carta, bool sceglie) { return cartaMontePresa(carta, sceglie); };
+    w->hand.onCartaMonte = [this](table::CardView& carta) { cartaManoPerMonte(carta); };
+    w->hand.stoFacendoMonte = false;
+    w->offline.giocatoreOffline.clear();
+  }
+  for (const char* banner : {"tavLiscio", "tavSola"}) {
+    if (DisplayObject* o = host_.control(banner)) o->visible = false;
+  }
   setStato(testi::kStaPerCominciare);
   controllo_ = host_.loop().after(4000, [this] { controlloInizio(); });
   sub_ = host_.database().subscribe("stanza/" + partenza.stanza, [this](const Snapshot& s) {
@@ -66,6 +98,9 @@ void TableGame::esci() {
   controllo_.cancel();
   avvioAnimazione_.cancel();
   fineAnimazione_.cancel();
+  dichiarazione_.cancel();
+  ripetiWsl_.cancel();
+  timers_.annullaInattivita();
   partenza_.reset();
   record_.reset();
   ricevuti_ = 0;
@@ -90,6 +125,7 @@ void TableGame::statoGiocatoriCambiato(const RecordStanza& r) {
   if (!r.id || *r.id != partenza_->idPartita) {
     // Another game's record (or the room gone): this table is over.
     host_.console("partita scaduta");
+    timers_.annullaInattivita();
     scaduta_ = true;
     host_.database().unsubscribe(sub_);
     sub_ = SubscriptionId{};
@@ -102,6 +138,21 @@ void TableGame::statoGiocatoriCambiato(const RecordStanza& r) {
     if (partenza_->host) iniziaPartita();
   } else if (r.stato == "call") {
     statoCall(r);
+  } else if (r.stato == "wsl") {
+    statoWsl();
+  } else if (r.stato == "stPt") {
+    if (!r.pov.empty()) {
+      statoPoverella(r);
+      return;
+    }
+    if (r.tPt == "css" && r.dM.empty()) {
+      statoAttesaVolontario(r);
+      return;
+    }
+    if (DisplayObject* b = host_.control("cmdGiocoIo")) b->visible = false;
+    aggiornaBottonePoverella(r);
+    mostraBannerTipo(r);
+    // The play states ("stPt", "chEnd", "abb") follow here.
   }
 }
 
@@ -149,83 +200,84 @@ void TableGame::mostraBottoniTurno(bool mostra) {
   }
 }
 
-void TableGame::scriviTurno(const PathValues& valori, std::function<void()> poi, std::function<void()> superata) {
-  if (!partenza_ || !record_) return;
-  const PathValues condizioni{{"/id", partenza_->idPartita},
-                              {"/stato", "call"},
-                              {"/trf", trionfoMostrato_},
-                              {"/dM", dM_},
-                              {"/Ch", ""}};
-  host_.database().updateIf("stanza/" + partenza_->stanza, condizioni, valori,
-                            [this, id = partenza_->idPartita, poi = std::move(poi), superata = std::move(superata)](
-                                bool applied, const PathValues&) {
-                              if (!partenza_ || partenza_->idPartita != id) return;
-                              if (!applied) {
-                                host_.console("mossa superata");
-                                if (superata) superata();
-                                return;
-                              }
-                              if (poi) poi();
-                            });
-}
-
-void TableGame::fcmdPassa() {
-  if (!attivo("cmdPassa") || !record_ || dM_.empty() || dM_ != host_.utente() || !record_->Ch.empty()) return;
-  hoPassato_ = true;
-  mostraBottoniTurno(false);
-  const Nomi& ord = record_->ord;
-  const std::string prossimo = rules::prossimo(ord, dM_);
-  // A pass that was not written leaves the player in the bidding.
-  auto superata = [this, trf = trionfoMostrato_] {
-    if (trionfoMostrato_ == trf) hoPassato_ = false;
-  };
-  if (prossimo != primoDiMano_) {
-    scriviTurno(aggiornamentoPassa(prossimo), {}, superata);
-  } else if (ord.size() == 3) {
-    // Everybody passed at three: the first bidder moves on and the last passer deals again,
-    // once for this hand (the deal requires the hand's trump card still in the record).
-    const std::string nuovo = rules::prossimo(ord, PrP_);
-    scriviTurno(aggiornamentoNuovoPrimo(nuovo), [this, nuovo, trf = trionfoMostrato_] {
-      if (!partenza_) return;
-      distribuisci(nuovo, {{"/id", partenza_->idPartita}, {"/stato", "call"}, {"/trf", trf}, {"/PrP", nuovo}});
-    }, superata);
-  } else {
-    scriviTurno(aggiornamentoLiscio(prossimo), {}, superata);
+void TableGame::mostraBottoni(std::span<const char* const> nomi, bool mostra) {
+  for (const char* nome : nomi) {
+    if (DisplayObject* b = host_.control(nome)) b->visible = mostra;
   }
 }
 
-void TableGame::fcmdChiama() {
-  if (!attivo("cmdChiama") || !record_ || dM_.empty() || dM_ != host_.utente() || !record_->Ch.empty()) return;
-  mostraBottoniTurno(false);
-  scriviTurno(aggiornamentoChiama(host_.utente()));
+bool TableGame::visibile(const char* nome) const {
+  DisplayObject* b = host_.control(nome);
+  return b && b->visible;
+}
+
+int TableGame::giocatori() const {
+  if (record_ && !record_->ord.empty()) return static_cast<int>(record_->ord.size());
+  return partenza_ ? static_cast<int>(partenza_->ord.size()) : 0;
+}
+
+int TableGame::posta() const { return record_ && record_->pst ? *record_->pst : 1; }
+
+void TableGame::impostaPenalita(rules::MomentoPenalita momento) {
+  host_.store().set("penalita", rules::penalita(momento, giocatori(), posta()));
+}
+
+void TableGame::nuovaMano(const RecordStanza& r) {
+  table::TableWidgets* w = host_.widgets();
+  // A later hand of a three-player game is announced.
+  if (giocatori() == 3 && !trionfoMostrato_.empty()) host_.msgBoxTav(testi::kNuovaPartita);
+  primaAnimazioniCarteFatta_ = false;
+  hoPassato_ = false;
+  liscioScritto_ = false;
+  liscioAvvisato_ = false;
+  chiamataAvvisata_ = false;
+  sceltaInviata_ = false;
+  dichiarazioneInviata_ = false;
+  volontarioInviato_ = false;
+  // A first tap of a declaration belongs to the hand it was made in.
+  stoPerChiamareLaSola_ = stoPerChiamareColonna_ = stoPerChiamareChiVuole_ = false;
+  dichiarazione_.cancel();
+  monte_ = r.monte;
+  chiudiScelte();
+  mostraBottoni(kBottoniSpeciali, false);
+  if (w) {
+    for (int k = 0; k < w->players(); ++k) w->seat(k).alpha = 1;
+  }
+  // Both banners go.
+  tavoloCambiato_ = false;
+  for (const char* banner : {"tavLiscio", "tavSola"}) {
+    if (DisplayObject* o = host_.control(banner)) o->visible = false;
+  }
+  if (w) {
+    w->mostraCartePrese.tavLiscio().visible = false;
+    w->mostraCartePrese.tavSola().visible = false;
+  }
 }
 
 void TableGame::statoCall(const RecordStanza& r) {
   const Nomi& ord = r.ord;
   const int n = static_cast<int>(ord.size());
+  const std::string utente = host_.utente();
   // 1., 3.
   if (DisplayObject* b = host_.control("cmdMostraMonte")) b->visible = false;
   host_.vaiAlTavolo(std::clamp(n, 3, 8));
   table::TableWidgets* w = host_.widgets();
+  // 2. The pending penalty of a dealt hand; a caller's raised one stays.
+  if (r.Ch.empty()) impostaPenalita(rules::MomentoPenalita::Distribuzione);
   // 5.
   trf_ = r.semeBriscola();
   primoDiMano_ = r.Pr;
   PrP_ = r.PrP;
-  const std::string utente = host_.utente();
+  // 9. A new hand is a new trump card.
+  const bool nuova = trionfoMostrato_ != r.trf;
+  if (nuova) nuovaMano(r);
   auto mia = r.pls.find(utente);
-  cMan_ = mia != r.pls.end() ? mia->second.cMan : std::vector<std::string>{};
+  if (nuova || (!stoFacendoMonte_ && !sceltaInviata_)) cMan_ = mia != r.pls.end() ? mia->second.cMan : std::vector<std::string>{};
+  if (!stoFacendoMonte_ && !sceltaInviata_) monte_ = r.monte;
   if (w) {
     w->semeTavolo.setSemeTavolo(trf_);
-    w->hand.showCarte(cMan_);
-  }
-  // 9. A new hand is a new trump card.
-  if (trionfoMostrato_ != r.trf) {
-    primaAnimazioniCarteFatta_ = false;
-    hoPassato_ = false;
-    liscioScritto_ = false;
-    if (w) {
-      for (int k = 0; k < w->players(); ++k) w->seat(k).alpha = 1;
-    }
+    // The hand is laid out again only when it changed, so that a choice in progress stays.
+    if (nuova || w->hand.mano() != cMan_) w->hand.showCarte(cMan_);
   }
   // 10.
   trionfoMostrato_ = r.trf;
@@ -243,41 +295,75 @@ void TableGame::statoCall(const RecordStanza& r) {
     dM_ = r.dM;
     host_.console("turno cambiato");
   }
+  timers_.turno(dM_, nuova);
   if (w) {
-    for (int k = 0; k < w->players(); ++k) w->seat(k).setEvidenziato(w->seat(k).nome() == dM_);
+    for (int k = 0; k < w->players(); ++k) w->seat(k).setEvidenziato(!r.Ch.empty() && w->seat(k).nome() == r.Ch);
     // The players who have passed fade out one by one.
     if (dM_ != primoDiMano_) {
       if (table::Seat* s = w->seatDi(rules::precedente(ord, dM_))) s->alpha = 0.3;
     }
   }
-  const bool speciale = r.tPt == "sl" || r.tPt == "cl" || r.tPt == "css";
-  if (!r.Ch.empty()) {
-    // 13. A call: announced, and the bidding is over for every client.
-    const bool chiamante = r.Ch == utente;
-    if (!speciale) {
+  // 6. A poverella: the hand is dealt again, nothing else of it goes on.
+  if (!r.pov.empty()) {
+    statoPoverella(r);
+  } else {
+    // 12.
+    aggiornaBottonePoverella(r);
+    if (!r.Ch.empty()) {
+      // 13. A call: announced, and the bidding is over for every client.
+      const bool chiamante = r.Ch == utente;
       if (r.isCmp == "si") {
+        // Repeated on every change until the called card is announced in play.
+        host_.msgBoxTav(chiamante ? testi::kHaiChiamato : r.Ch + " ha chiamato e sta scegliendo l'amico");
         setStato(chiamante ? testi::kHaiChiamato : r.Ch + " sta scegliendo l'amico");
       } else if (!chiamataAvvisata_) {
         chiamataAvvisata_ = true;
-        setStato(chiamante ? testi::kHaiChiamato : r.Ch + " ha chiamato!");
+        host_.suona(TableGameHost::Suono::Chiamata);
+        const std::string testo = chiamante ? testi::kHaiChiamato : r.Ch + " ha chiamato!";
+        host_.msgBoxTav(testo);
+        setStato(testo);
+      }
+      mostraBottoni({"cmdChiama", "cmdPassa", "cmdSpecial", "cmdSola", "cmdColonna", "cmdChiVuole"}, false);
+      if (chiamante) apriScelta(r);
+    } else if (r.tPt == "ls") {
+      // 14. Everybody passed: a liscio, and the player whose turn it now is starts the play.
+      timers_.annullaInattivita();
+      mostraBottoni(kBottoniAsta, false);
+      mostraBannerTipo(r);
+      if (!liscioAvvisato_) {
+        liscioAvvisato_ = true;
+        host_.msgBoxTav(testi::kLiscio);
+        host_.vibra(TableGameHost::Vibrazione::Sola);
+        host_.suona(TableGameHost::Suono::Liscio);
+      }
+      setStato(dM_ == utente ? "Liscio! È il tuo turno" : "Liscio! " + dM_ + " è di mano");
+      if (dM_ == utente && !liscioScritto_) {
+        liscioScritto_ = true;
+        host_.database().updateIf("stanza/" + partenza_->stanza,
+                                  {{"/id", partenza_->idPartita}, {"/stato", "call"}, {"/tPt", "ls"}, {"/trf", r.trf}},
+                                  aggiornamentoInizioLiscio(r.Pr), [](bool, const PathValues&) {});
+      }
+    } else {
+      const bool mioTurno = !dM_.empty() && dM_ == utente && !hoPassato_;
+      setStato(mioTurno ? testi::kTuoTurno : dM_ + " sta pensando...");
+      if (mioTurno) {
+        mostraBottoniTurno(true);
+        // The turn opens once: a record that changes something else keeps its timer running.
+        const std::string turno = r.trf + "|" + dM_;
+        if (turnoAperto_ != turno) {
+          turnoAperto_ = turno;
+          timers_.avviaInattivita();
+          host_.msgBoxTav(testi::kTuoTurno);
+          host_.vibra(TableGameHost::Vibrazione::Turno);
+        }
+      } else {
+        // Out of turn sola, colonna and chi vuole stay as special left them.
+        mostraBottoni({"cmdChiama", "cmdPassa"}, false);
+        if (hoPassato_) mostraBottoni(kBottoniAsta, false);
       }
     }
-    mostraBottoniTurno(false);
-  } else if (r.tPt == "ls") {
-    // 14. Everybody passed: a liscio, and the player whose turn it now is starts the play.
-    mostraBottoniTurno(false);
-    setStato(dM_ == utente ? "Liscio! È il tuo turno" : "Liscio! " + dM_ + " è di mano");
-    if (dM_ == utente && !liscioScritto_) {
-      liscioScritto_ = true;
-      host_.database().updateIf("stanza/" + partenza_->stanza,
-                                {{"/id", partenza_->idPartita}, {"/stato", "call"}, {"/tPt", "ls"}, {"/trf", r.trf}},
-                                aggiornamentoInizioLiscio(r.Pr), [](bool, const PathValues&) {});
-    }
-  } else {
-    const bool mioTurno = !dM_.empty() && dM_ == utente && !hoPassato_;
-    setStato(mioTurno ? testi::kTuoTurno : dM_ + " sta pensando...");
-    mostraBottoniTurno(mioTurno);
   }
+  // 15. (the table cards are the play's)
   // 16. The deal animation of a new hand: nothing of the hand shows until it ends.
   if (!primaAnimazioniCarteFatta_ && !animazioneInCorso_) {
     if (w) {
@@ -290,6 +376,83 @@ void TableGame::statoCall(const RecordStanza& r) {
     }
     animazioneInCorso_ = true;
     avvioAnimazione_ = host_.loop().after(500, [this] { initAnimazione(); });
+  }
+}
+
+void TableGame::statoPoverella(const RecordStanza& r) {
+  const std::string chiave = r.trf + "|" + r.PrP + "|" + r.pov;
+  timers_.annullaInattivita();
+  mostraBottoni(kBottoniAsta, false);
+  chiudiScelte();
+  const std::string testo = r.pov == host_.utente() ? testi::kHaiPoverella : r.pov + testi::kHaPoverella;
+  setStato(testo);
+  if (poverellaVista_ == chiave) return;
+  poverellaVista_ = chiave;
+  host_.msgBoxTav(testo);
+  // The host deals again, once for this poverella: the deal requires the poverella still in the
+  // record with the first bidder it moved on to (the new deal clears pov).
+  if (partenza_ && partenza_->host) {
+    distribuisci(r.PrP, {{"/id", partenza_->idPartita}, {"/stato", r.stato}, {"/pov", r.pov}, {"/PrP", r.PrP}});
+  }
+}
+
+void TableGame::statoWsl() {
+  // Every client: the bidding's controls and the choosers go, and once more 700 ms later.
+  auto nascondi = [this] {
+    mostraBottoni(kBottoniAsta, false);
+    chiudiScelte();
+  };
+  nascondi();
+  timers_.fermaTurni();
+  ripetiWsl_.cancel();
+  ripetiWsl_ = host_.loop().after(kRipetiWslMs, nascondi);
+}
+
+void TableGame::statoAttesaVolontario(const RecordStanza& r) {
+  mostraBottoni(kBottoniAsta, false);
+  timers_.fermaTurni();
+  mostraBannerTipo(r);
+  const bool dichiarante = r.Ch == host_.utente();
+  if (DisplayObject* b = host_.control("cmdGiocoIo")) b->visible = !dichiarante && !volontarioInviato_;
+  setStato(dichiarante ? testi::kAttesaVolontario : testi::kToccaPerGiocare);
+}
+
+void TableGame::aggiornaBottonePoverella(const RecordStanza& r) {
+  if (hoPassato_) return;
+  bool nessunaCarta = true;
+  for (const auto& [nome, g] : r.pls) nessunaCarta = nessunaCarta && g.cG.empty();
+  const bool ammessa = r.pov.empty() && r.tPt == "n" &&
+                       (r.stato == "call" || (r.stato == "stPt" && nessunaCarta));
+  const bool poverella = ammessa && rules::hoLaPoverella(cMan_, trf_);
+  if (DisplayObject* b = host_.control("cmdPoverella")) b->visible = poverella;
+  if (DisplayObject* b = host_.control("cmdSpecial")) b->visible = !poverella && r.stato == "call" && r.Ch.empty() && r.tPt == "n";
+}
+
+void TableGame::mostraBannerTipo(const RecordStanza& r) {
+  if (r.tPt.empty() || r.tPt == "n" || tavoloCambiato_) return;
+  tavoloCambiato_ = true;
+  table::TableWidgets* w = host_.widgets();
+  if (r.tPt == "ls") {
+    if (w) {
+      w->hand.cS().setCarta(r.trf);
+      w->hand.cS().visible = true;
+      w->mostraCartePrese.tavLiscio().visible = true;
+    }
+    if (DisplayObject* o = host_.control("tavLiscio")) {
+      o->visible = true;
+      o->alpha = 0;
+      host_.tweens().to(o, 1.0, {.alpha = 1});
+    }
+    return;
+  }
+  if (w) w->mostraCartePrese.tavSola().visible = true;
+  if (DisplayObject* o = host_.control("tavSola")) {
+    if (auto* txt = dynamic_cast<TextField*>(host_.control("tavSola/txt"))) {
+      txt->setText(r.tPt == "sl" ? "SOLA" : r.tPt == "cl" ? "COLONNA" : "CHI VUOLE GIOCARE");
+    }
+    o->visible = true;
+    o->alpha = 0;
+    host_.tweens().to(o, 1.0, {.alpha = 1});
   }
 }
 

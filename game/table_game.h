@@ -8,15 +8,27 @@
 //                        record still being this game's "start" (docs/table.md)
 //   "call"               every client opens the hand: its cards, the trump view, the table suit
 //                        sign, the turn on the seats, then the deal animation and the timed
-//                        fade-in of the table's buttons
+//                        fade-in of the table's buttons; then every bidding change under it
+//                        (passes, a call and its chooser, a poverella and its re-deal, the liscio)
+//   "wsl"                a sola, colonna or chi vuole is being announced
+//   "stPt"               the play (see the play's files); here only the chi vuole's wait for a
+//                        volunteer, a poverella before the first card, the poverella button
+//
+// The bidding's buttons and the declarations are in table_bidding.cc, the monte exchange and the
+// companion choice in table_choosers.cc, the turn timers in turn_timers.h. docs/table.md says how
+// every write is made only for the step it was made for.
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "game/hand_end.h"
 #include "game/room_record.h"
+#include "game/rules/settlement.h"
 #include "game/table_game_host.h"
+#include "game/turn_timers.h"
 
 namespace tarvola::game {
 
@@ -34,6 +46,21 @@ inline constexpr const char* kErroreInizio = "C'è stato un errore, abbandona il
 inline constexpr const char* kErroreStato = "Errore, abbandona da impostazioni";
 inline constexpr const char* kTuoTurno = "È il tuo turno";
 inline constexpr const char* kHaiChiamato = "Hai chiamato!";
+inline constexpr const char* kStriscio = "Striscio!";
+inline constexpr const char* kLiscio = "LISCIO!";
+inline constexpr const char* kNuovaPartita = "Inizia una nuova partita";
+inline constexpr const char* kHaiPoverella = "hai chiamato la poverella!";
+inline constexpr const char* kHaPoverella = " ha chiamato la poverella!";
+inline constexpr const char* kAvvisoSola = "Attenzione! Premi nuovamente per la sola!";
+inline constexpr const char* kAvvisoColonna = "Attenzione! Premi nuovamente per la colonna!";
+inline constexpr const char* kAvvisoChiVuole = "Attenzione! Premi nuovamente per il chi vuole giocare!";
+inline constexpr const char* kNoColonna = "Non puoi chiamare la colonna";
+inline constexpr const char* kToccaPerGiocare = "Tocca il pulsante se vuoi giocare la prima carta";
+inline constexpr const char* kAttesaVolontario = "In attesa di chi gioca";
+inline constexpr const char* kMonteSbagliato =
+    "Attenzione, non hai fatto bene il monte o non hai preso neanche una carta";
+inline constexpr const char* kScegliManiglia = "Devi prima scegliere la maniglia da chiamare";
+inline constexpr const char* kManigliaInMano = "Non puoi chiamare una maniglia che hai in mano";
 }  // namespace testi
 
 // The table's buttons that the end of the deal animation fades in, with their delays (s).
@@ -47,9 +74,19 @@ inline constexpr BottoneTavolo kBottoniTavolo[] = {
     {"cmdPoverella", 1.5},          {"cmdMostraMonte", 1.6}, {"cmdMostraPrese", 1.7}};
 // The bidding buttons of the player whose turn it is.
 inline constexpr const char* kBottoniTurno[] = {"cmdChiama", "cmdPassa", "cmdSola", "cmdColonna", "cmdChiVuole"};
+// Every bidding button: the turn's, special and poverella.
+inline constexpr const char* kBottoniAsta[] = {"cmdChiama",   "cmdPassa",   "cmdSpecial", "cmdPoverella",
+                                               "cmdSola",     "cmdColonna", "cmdChiVuole"};
+// The declarations that need two taps.
+inline constexpr const char* kBottoniSpeciali[] = {"cmdSola", "cmdColonna", "cmdChiVuole"};
+// The announced special games: "wsl" then, 2000 ms later, the declarer's "stPt".
+inline constexpr int kRitardoDichiarazioneMs = 2000;
+inline constexpr int kRipetiWslMs = 700;
 
 // Packets of the deal animation for n players (0 for a cell that never occurs).
 int pacchettiAnimazione(int n, bool isCmp);
+// Upper case, as the seats and the trump view show names.
+std::string maiuscolo(std::string s);
 
 class TableGame {
  public:
@@ -74,6 +111,20 @@ class TableGame {
   // client's write overtook writes nothing.
   void fcmdPassa();
   void fcmdChiama();
+  // Out of turn too, for a player who has not passed, until somebody calls: special shows or
+  // hides the three declarations; each of them needs two taps (the first only warns).
+  void fcmdSpecial();
+  void fcmdSola();
+  void fcmdColonna();
+  void fcmdChiVuole();
+  // Any holder of the poverella who has not passed, until the first card is on the table (not in a
+  // liscio or an announced special game): the first bidder moves on and the host deals again.
+  void fcmdPoverella();
+  // A chi vuole giocare waits for a volunteer: the first to tap leads (the database decides).
+  void fcmdGiocoIo();
+  // The choosers' confirmations (the caller's client).
+  void fcmdConfermaMonte();
+  void fcmdConfermaCompagno();
 
   // The end of the game: the settlement of the last "chEnd" or of "abb", then the room screen.
   FineMano& fineMano() { return fineMano_; }
@@ -97,6 +148,18 @@ class TableGame {
   bool primaAnimazioniCarteFatta() const { return primaAnimazioniCarteFatta_; }
   bool animazioneInCorso() const { return animazioneInCorso_; }
   bool hoPassato() const { return hoPassato_; }
+  const std::vector<std::string>& monte() const { return monte_; }
+  const std::string& primoDiMano() const { return primoDiMano_; }
+  bool stoFacendoMonte() const { return stoFacendoMonte_; }
+  const std::vector<std::string>& cartaDaPrendereDalMonte() const { return cartaDaPrendereDalMonte_; }
+  const std::vector<std::string>& cartaDaMettereNelMonte() const { return cartaDaMettereNelMonte_; }
+  TurnTimers& timers() { return timers_; }
+
+  // The poverella button by the record: shown to a holder who has not passed while the hand
+  // allows one (the play states call it too, until the first card is down).
+  void aggiornaBottonePoverella(const RecordStanza& r);
+  // The hand-type banner (liscio, or the special game), once per hand.
+  void mostraBannerTipo(const RecordStanza& r);
 
  private:
   void statoGiocatoriCambiato(const RecordStanza& r);
@@ -110,6 +173,30 @@ class TableGame {
   bool attivo(const char* nome) const;
   void mostraBottoniTurno(bool mostra);
   void statoCall(const RecordStanza& r);
+  void statoWsl();
+  // stPt of a chi vuole giocare before a volunteer has taken the lead.
+  void statoAttesaVolontario(const RecordStanza& r);
+  // A record carrying a poverella: the message once, the choosers closed, the host's re-deal.
+  void statoPoverella(const RecordStanza& r);
+  // A new hand arrived (a new trump card): the per-hand state back to its start.
+  void nuovaMano(const RecordStanza& r);
+  void mostraBottoni(std::span<const char* const> nomi, bool mostra);
+  void mostraBottoni(std::initializer_list<const char*> nomi, bool mostra) { mostraBottoni({nomi.begin(), nomi.size()}, mostra); }
+  bool visibile(const char* nome) const;
+  // The conditions of a write made in the bidding of the hand on screen: this game, "call", the
+  // hand's trump card, no poverella.
+  PathValues condizioniAsta() const;
+  // sola, colonna, chi vuole: the second tap writes "wsl"; 2000 ms later the play starts.
+  void dichiara(const std::string& tPt);
+  bool possoDichiarare() const;
+  // The caller's chooser (monte or companion), opened once per call.
+  void apriScelta(const RecordStanza& r);
+  void cartaManoPerMonte(table::CardView& carta);
+  bool cartaMontePresa(const std::string& carta, bool sceglie);
+  void chiudiScelte();
+  int giocatori() const;
+  int posta() const;
+  void impostaPenalita(rules::MomentoPenalita momento);
   void controlloInizio();
   void initAnimazione();
   void terminaAnimazione();
@@ -118,12 +205,14 @@ class TableGame {
 
   TableGameHost& host_;
   FineMano fineMano_{host_};
+  TurnTimers timers_{host_};
   std::optional<Partenza> partenza_;
   std::optional<RecordStanza> record_;
   int ricevuti_ = 0;
   bool scaduta_ = false;
   SubscriptionId sub_;
   TimerHandle controllo_, avvioAnimazione_, fineAnimazione_;
+  TimerHandle dichiarazione_, ripetiWsl_;
 
   std::string statoLinea_;
   int distribuzioniScritte_ = 0;
@@ -137,6 +226,18 @@ class TableGame {
   bool chiamataAvvisata_ = false;
   bool liscioScritto_ = false;
   bool animazioneInCorso_ = false;
+  // The bidding of the hand on screen.
+  std::vector<std::string> monte_;
+  bool stoFacendoMonte_ = false;
+  std::vector<std::string> cartaDaPrendereDalMonte_, cartaDaMettereNelMonte_;
+  bool sceltaInviata_ = false;         // the caller confirmed its chooser; the write is on its way
+  bool stoPerChiamareLaSola_ = false, stoPerChiamareColonna_ = false, stoPerChiamareChiVuole_ = false;
+  bool dichiarazioneInviata_ = false;  // this client's "wsl" is on its way or written
+  bool liscioAvvisato_ = false;
+  bool tavoloCambiato_ = false;        // the hand-type banner shows
+  std::string poverellaVista_;         // the poverella already announced (trump card + declarer)
+  std::string turnoAperto_;            // the turn of the local player already opened (trump card + dM)
+  bool volontarioInviato_ = false;
 };
 
 }  // namespace tarvola::game

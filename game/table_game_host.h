@@ -1,10 +1,10 @@
 #pragma once
 // What the table's game needs from the App that hosts it, and nothing more: the database, the
-// loop and the tweens, the random source, the user's name and the developer switch, the table
-// screen with its widgets and buttons, the status line, the message box and the console; and for
-// the end of a game the local store, the profile, the final jingle, the room screen with its
-// scoreboard and the interstitial. Only
-// app/ implements it (app/app_table_game_host.*).
+// loop and the tweens, the random source, the user's name and the developer switch, the idle
+// mark, the table screen with its widgets and buttons, the status line, the message box, the
+// table message queue, the sounds and vibrations and the console; and for the end of a game the
+// local store, the profile, the final jingle, the room screen with its scoreboard and the
+// interstitial. Only app/ implements it (app/table_entry.*).
 #include <string>
 #include <string_view>
 
@@ -30,6 +30,9 @@ class TableGameHost {
   virtual std::string utente() const = 0;
   // The developer test switch: two cards per player.
   virtual bool modoTest() const = 0;
+  // The app-wide idle mark `offLineAlTavolo` (the presence heartbeat stays silent while set).
+  virtual bool offLineAlTavolo() const = 0;
+  virtual void setOffLineAlTavolo(bool on) = 0;
 
   // The table screen for n players (3 to 8); nothing when it already shows.
   virtual void vaiAlTavolo(int n) = 0;
@@ -40,10 +43,16 @@ class TableGameHost {
   // The status line under the play area.
   virtual void setStato(const std::string& text) = 0;
   virtual void msgBox(const std::string& text) = 0;
+  // The table message queue `msgBoxTav`: texts in capitals, one after another.
+  virtual void msgBoxTav(const std::string& text) = 0;
+  enum class Suono { Sel, Chiamata, Liscio, Sola, Colonna, ChiVuole };
+  virtual void suona(Suono suono) = 0;
+  enum class Vibrazione { Turno, Sola };
+  virtual void vibra(Vibrazione vibrazione) = 0;
   virtual void console(std::string_view line) = 0;
 
   // The end of a game (game/hand_end.h).
-  virtual LocalStore& store() = 0;  // the pending penalty `penalita`
+  virtual LocalStore& store() = 0;  // the pending penalty `penalita`, the stored user `utente`
   // The user's profile, as the accounts keep it: the coins, the counters (respect `risp` among
   // them), and the save that writes both into the user record.
   virtual int monete() const = 0;

@@ -34,3 +34,7 @@ tarvola_test(table_deal_test
 tarvola_test(table_hand_end_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_hand_end_test.cc
   LIBS tarvola_table_game tarvola_database)
+# The bidding in whole tables: every way a hand's bidding ends, the choosers, the races.
+tarvola_test(table_bidding_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_bidding_test.cc
+  LIBS tarvola_rooms_world)

@@ -7,43 +7,13 @@
 #include <map>
 #include <set>
 
-#include "app/screens/table_screen.h"
 #include "game/rules/cards.h"
 #include "game/rules/deal.h"
 #include "game/rules/seats.h"
-#include "game/table_game.h"
-#include "tests/rooms_world.h"
+#include "tests/table_world.h"
 
 namespace tarvola::testing {
 namespace {
-
-const std::vector<std::string> kNomi = {"anna", "bruno", "carla", "dario", "elena", "fabio", "gina", "ugo"};
-
-table::TableWidgets& widgets(TestClient& c) {
-  auto* s = dynamic_cast<TableScreen*>(c.app->currentScreen());
-  EXPECT_NE(s, nullptr) << c.name << " is not on a table screen";
-  return s->widgets();
-}
-
-game::TableGame& gioco(TestClient& c) { return c.app->tavolo.gioco(); }
-
-// A room of n players in the mode asked (where the player count leaves a choice), everybody
-// ready, and the host's start tapped; the countdown runs out and the host deals.
-std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp) {
-  auto t = w.tavolo(std::vector<std::string>(kNomi.begin(), kNomi.begin() + n));
-  if (n >= 5 && n < 8 && w.frame(*t[0], "cmdModalita") != (cmp ? 2 : 1)) w.premi(*t[0], "cmdModalita", 500);
-  for (size_t i = 1; i < t.size(); ++i) {
-    if (w.frame(*t[i], "cmdPronto") == 1) w.pronto(*t[i]);
-  }
-  w.world.advance(6000);
-  w.premi(*t[0], "cmdStartPartita", 5500);
-  return t;
-}
-
-// The end of the deal animation and the fade-ins after it.
-void finisciAnimazione(RoomsWorld& w, int n, bool cmp) {
-  w.world.advance(500 + 300 * game::pacchettiAnimazione(n, cmp) + 800 + 2500);
-}
 
 struct Caso {
   int n;
@@ -201,19 +171,6 @@ TEST(TableDeal, WithoutADealTheStartCheckTellsThePlayersToLeaveWithoutPaying) {
   EXPECT_EQ(bruno.field("lblStato")->text(), game::testi::kErroreStato);
   // A dealt table passes its check.
   EXPECT_EQ(gioco(*t[2]).statoLinea(), std::string("anna sta pensando..."));
-}
-
-// The client named in the record's dM taps one of its turn buttons, once it has faded in.
-void tocca(RoomsWorld& w, const std::vector<TestClient*>& t, std::string_view bottone) {
-  const std::string dM = w.record("anna")["dM"];
-  for (TestClient* c : t) {
-    if (c->name == dM) {
-      ASSERT_TRUE(c->tap(bottone)) << dM << " " << bottone;
-      w.world.advance(300);
-      return;
-    }
-  }
-  FAIL() << "nobody is " << dM;
 }
 
 TEST(TableBidding, PassesGoRoundToALiscioThatTheFirstBidderLeads) {

@@ -58,6 +58,11 @@ class FakeHost final : public TableGameHost {
   bool interCaricato() const override { return interCaricato_; }
   void caricaInter() override { ++caricamenti; }
   void mostraInter() override { ++interstitial; }
+  bool offLineAlTavolo() const override { return false; }
+  void setOffLineAlTavolo(bool) override {}
+  void msgBoxTav(const std::string&) override {}
+  void suona(Suono) override {}
+  void vibra(Vibrazione) override {}
 
   int monete_ = 100;
   rules::Statistiche stat;

@@ -82,6 +82,35 @@ void TableScreen::build() {
     Button* button = ui::addButton(root(), m, b.name, b.label, b.x, b.y + off, b.w, b.h, b.style);
     button->visible = false;
   }
+  // Special (the three declarations out of turn) and the poverella share one place: a player
+  // sees one or the other. The chi vuole's volunteer takes the place of chiama and passa.
+  const Bid altri[] = {{"cmdSpecial", "SPECIALE", 240, 396, 160, 46, art::ButtonStyle::Blue},
+                       {"cmdPoverella", "POVERELLA", 230, 396, 180, 46, art::ButtonStyle::Red},
+                       {"cmdGiocoIo", "GIOCO IO", 220, 452, 200, 60, art::ButtonStyle::Gold}};
+  for (const Bid& b : altri) {
+    Button* button = ui::addButton(root(), m, b.name, b.label, b.x, b.y + off, b.w, b.h, b.style);
+    button->visible = false;
+  }
+
+  // The hand-type banners: the liscio's, and the special game's with its name.
+  for (const char* nome : {"tavLiscio", "tavSola"}) {
+    auto banner = std::make_shared<DisplayObject>(nome);
+    banner->addChild(art::panelPicture(320, 60, art::PanelStyle::Dark, 24));
+    ui::addLabel(*banner, m, "txt", std::string(nome) == "tavLiscio" ? "LISCIO" : "SOLA",
+                 [] {
+                   ui::TextStyle t = ui::headingStyle();
+                   t.size = 40;
+                   t.color = art::kGoldLight;
+                   t.align = TextAlign::Center;
+                   return t;
+                 }(),
+                 0, 6, 320, 50);
+    banner->x = 160;
+    banner->y = 300 - 0.3 * off;
+    banner->visible = false;
+    banner->touchEnabled = false;
+    root().addChild(banner);
+  }
 
   ui::TextStyle hint = ui::hintStyle();
   hint.align = TextAlign::Center;

@@ -91,6 +91,8 @@ CardView* Overlay::addCard(const std::string& name, double x, double y, double s
 MonteChooser::MonteChooser(const TextMetrics& metrics, TweenEngine& tweens)
     : Overlay(metrics, tweens, "scegliMonte", 620, 420, "Il monte") {
   panel_->y = 390;  // the caller keeps the hand in sight
+  // The exchange goes on in the hand too: the backdrop leaves the touches to it.
+  if (DisplayObject* sfondo = getChildByName("sfondo")) sfondo->touchEnabled = false;
   label(*panel_, metrics, "lblIstruzioni", "Tocca le carte che vuoi prendere dal monte",
         kFontDejaVu, 18, art::kCreamDark, -280, -150, 560, 50);
   for (int i = 0; i < 5; ++i) {
@@ -173,13 +175,18 @@ CompanionChooser::CompanionChooser(const TextMetrics& metrics, TweenEngine& twee
 void CompanionChooser::resetPosizioni(const std::vector<std::string>& mano) {
   selCarta_.clear();
   auto holds = [&](const std::string& c) { return std::find(mano.begin(), mano.end(), c) != mano.end(); };
-  const bool tutteLeManiglie = holds("9d") && holds("9b") && holds("9c") && holds("9s");
   const char* suits = "dbcs";
+  // The maniglie; the aces when the hand holds all four maniglie; and further down the ranks
+  // while the hand holds all four of a rank, so that there is always a card to call.
+  char rango = '9';
+  while (rango > '0' && holds(std::string{rango, 'd'}) && holds(std::string{rango, 'b'}) &&
+         holds(std::string{rango, 'c'}) && holds(std::string{rango, 's'}))
+    --rango;
   for (int i = 0; i < 4; ++i) {
     CardView& c = *cards_[i];
     tweens_.killTweensOf(&c);
     c.y = -48 + 40;
-    const std::string code{tutteLeManiglie ? '8' : '9', suits[i]};
+    const std::string code{rango, suits[i]};
     c.setCarta(code);
     c.setScuro(holds(code));
   }

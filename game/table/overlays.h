@@ -7,8 +7,9 @@
 //     card rises and lights up), `cmdConfermaMonte` calls onConferma(scelte()).
 //   CompanionChooser `scegliCompagno`
 //     chooser.resetPosizioni(hand); chooser.show(hand, onConferma)
-//     offers the four maniglie, or the four aces when the hand holds all four maniglie; cards
-//     the hand holds are dimmed and refused; one card at a time; `cmdConfermaCompagno` calls
+//     offers the four maniglie, or the four aces when the hand holds all four maniglie (and
+//     the next rank down while it holds all four of that too); cards the hand holds are dimmed
+//     and refused; one card at a time; `cmdConfermaCompagno` calls
 //     onConferma(selCarta()) ("" when nothing is chosen: the caller refuses it with its message).
 //   MonteViewer `mostraMonte`: loadMostraMonte(monte), `cmdChiudi`.
 //   TakenCardsViewer `mostraCartePrese`: caricacPrs(side, n) fills the scrolling list

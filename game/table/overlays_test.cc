@@ -74,6 +74,16 @@ TEST(CompanionChooser, ManiglieOrTheAcesWhenAllFourAreHeld) {
     EXPECT_EQ(c.card(i).scuro(), assiDimmed[i]) << i;
   }
   EXPECT_EQ(c.selCarta(), "");
+  // All four maniglie and all four aces: the next rank down, so that one card is always free.
+  c.resetPosizioni({"9d", "9b", "9c", "9s", "8d", "8b", "8c", "8s"});
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c.card(i).carta()[0], '7') << i;
+    EXPECT_FALSE(c.card(i).scuro()) << i;
+  }
+  c.resetPosizioni({"9d", "9b", "9c", "9s", "8d", "8b", "8c", "8s", "7b"});
+  EXPECT_EQ(c.card(1).carta(), "7b");
+  EXPECT_TRUE(c.card(1).scuro());
+  EXPECT_FALSE(c.card(0).scuro());
   c.resetPosizioni({"9d", "2b"});
   EXPECT_EQ(c.card(0).carta(), "9d");
   EXPECT_TRUE(c.card(0).scuro());

@@ -1,0 +1,61 @@
+#pragma once
+// Whole tables in TestWorld: a room of n players started through the rooms' real buttons, dealt
+// by the host, and the helpers that drive the table's game through its real buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/screens/table_screen.h"
+#include "game/table_game.h"
+#include "tests/rooms_world.h"
+
+namespace tarvola::testing {
+
+inline const std::vector<std::string> kNomiTavolo = {"anna", "bruno", "carla", "dario", "elena", "fabio", "gina", "ugo"};
+
+inline table::TableWidgets& widgets(TestClient& c) {
+  auto* s = dynamic_cast<TableScreen*>(c.app->currentScreen());
+  EXPECT_NE(s, nullptr) << c.name << " is not on a table screen";
+  return s->widgets();
+}
+
+inline game::TableGame& gioco(TestClient& c) { return c.app->tavolo.gioco(); }
+
+// A room of n players in the mode asked (where the player count leaves a choice), everybody
+// ready, and the host's start tapped; the countdown runs out and the host deals.
+inline std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp) {
+  auto t = w.tavolo(std::vector<std::string>(kNomiTavolo.begin(), kNomiTavolo.begin() + n));
+  if (n >= 5 && n < 8 && w.frame(*t[0], "cmdModalita") != (cmp ? 2 : 1)) w.premi(*t[0], "cmdModalita", 500);
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (w.frame(*t[i], "cmdPronto") == 1) w.pronto(*t[i]);
+  }
+  w.world.advance(6000);
+  w.premi(*t[0], "cmdStartPartita", 5500);
+  return t;
+}
+
+// The end of the deal animation and the fade-ins after it.
+inline void finisciAnimazione(RoomsWorld& w, int n, bool cmp) {
+  w.world.advance(500 + 300 * game::pacchettiAnimazione(n, cmp) + 800 + 2500);
+}
+
+// The client of the player named.
+inline TestClient& client(const std::vector<TestClient*>& t, const std::string& nome) {
+  for (TestClient* c : t) {
+    if (c->name == nome) return *c;
+  }
+  ADD_FAILURE() << "nobody is " << nome;
+  return *t.front();
+}
+
+// The client named in the record's dM taps one of its turn buttons, once it has faded in.
+inline void tocca(RoomsWorld& w, const std::vector<TestClient*>& t, std::string_view bottone) {
+  const std::string dM = w.record("anna")["dM"];
+  TestClient& c = client(t, dM);
+  ASSERT_TRUE(c.tap(bottone)) << dM << " " << bottone;
+  w.world.advance(300);
+}
+
+}  // namespace tarvola::testing
