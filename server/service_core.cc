@@ -276,12 +276,15 @@ void ServiceCore::fail(Session& session, const Json& id, const std::string& code
 }
 
 void ServiceCore::emit(const std::shared_ptr<SessionSink>& sink, const Out& frame) {
-  std::string text = dumpFrame(frame);
+  emitFrame(sink, OutgoingFrame(dumpFrame(frame)));
+}
+
+void ServiceCore::emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFrame frame) {
   if (outbox_.empty() && store_.durableTicket() >= store_.queuedTicket()) {
-    sink->send(std::move(text));
+    sink->sendFrame(std::move(frame));
     return;
   }
-  outbox_.push_back({store_.queuedTicket(), sink, std::move(text)});
+  outbox_.push_back({store_.queuedTicket(), sink, std::move(frame)});
 }
 
 void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason) {
@@ -289,7 +292,7 @@ void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t c
     sink->close(code, std::move(reason));
     return;
   }
-  outbox_.push_back({store_.queuedTicket(), sink, std::move(reason), true, code});
+  outbox_.push_back({store_.queuedTicket(), sink, OutgoingFrame(std::move(reason)), true, code});
 }
 
 void ServiceCore::release() {
@@ -298,9 +301,9 @@ void ServiceCore::release() {
     Outgoing out = std::move(outbox_.front());
     outbox_.pop_front();
     if (out.close) {
-      out.sink->close(out.code, std::move(out.frame));
+      out.sink->close(out.code, std::move(out.frame.head));
     } else {
-      out.sink->send(std::move(out.frame));
+      out.sink->sendFrame(std::move(out.frame));
     }
   }
 }

@@ -44,6 +44,7 @@
 #include "db/subscription_index.h"
 #include "server/accounts.h"
 #include "server/login_budgets.h"
+#include "server/outgoing_frame.h"
 #include "server/password_verifier.h"
 #include "server/store.h"
 
@@ -56,6 +57,9 @@ class SessionSink {
  public:
   virtual ~SessionSink() = default;
   virtual void send(std::string frame) = 0;
+  // A frame whose body may be shared with other connections. A sink that writes the pieces as
+  // they are (the WebSocket session) saves the copy; the others get the frame as one text.
+  virtual void sendFrame(OutgoingFrame frame) { send(frame.flatten()); }
   // Sends a close with code after the frames already sent. The connection then ends and the owner
   // calls ServiceCore::close().
   virtual void close(uint16_t code, std::string reason) = 0;
@@ -205,6 +209,7 @@ class ServiceCore {
   db::NodePtr seenBy(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const;
 
   void emit(const std::shared_ptr<SessionSink>& sink, const Out& frame);
+  void emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFrame frame);
   void emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason);
   void reply(Session& session, const Json& id, Out fields);
   void fail(Session& session, const Json& id, const std::string& code, const std::string& message);
@@ -234,7 +239,7 @@ class ServiceCore {
   struct Outgoing {
     uint64_t ticket;
     std::shared_ptr<SessionSink> sink;
-    std::string frame;
+    OutgoingFrame frame;  // for a close: its reason in head
     bool close = false;
     uint16_t code = 0;
   };

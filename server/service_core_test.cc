@@ -485,5 +485,53 @@ TEST_F(CoreTest, ReadAccessRulesFilterValuesAndDeltas) {
   EXPECT_EQ(frames[7]["code"], "permission_denied");
 }
 
+// An update's delta is serialised once for all the listeners that see the same value change, and
+// each gets it inside its own envelope; a listener whose rules hide a part gets a delta of its own,
+// made from what it may read.
+TEST_F(CoreTest, ListenersThatSeeTheSameChangeShareOneSerialisedDelta) {
+  db::AccessRules rules = parseRules(R"({"version":1,"rules":{
+      "": {"read": "auth.device != null", "write": "auth.device != null"},
+      "room/$d": {"read": "$d == 'open' || $d == auth.device"}}})");
+  MemoryStore store;
+  ServiceCore core(store, rules, CoreLimits{}, [] { return int64_t{0}; }, [](const std::string&) {});
+  struct Member {
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    ServiceCore::SessionId id = 0;
+    std::string device;
+  };
+  std::vector<Member> members(4);
+  for (size_t i = 0; i < members.size(); ++i) {
+    Member& m = members[i];
+    m.id = core.open(m.sink, "t");
+    core.receive(m.id, R"({"op":"hello","id":1,"v":1})");
+    core.receive(m.id, R"({"op":"signIn","id":2})");
+    m.device = m.sink->frames.back()["device"];
+    if (i == 0) core.receive(m.id, R"({"op":"set","id":3,"path":"room/open","value":{"stato":"attesa"}})");
+    // Members 0..2 listen to the room as they joined it; member 3 to the whole tree of rooms.
+    const std::string path = i < 3 ? "room/open" : "room";
+    core.receive(m.id, R"({"op":"listen","id":4,"sub":)" + std::to_string(10 + i) + R"(,"path":")" + path + R"("})");
+    m.sink->take();
+  }
+  core.receive(members[0].id, R"({"op":"update","id":5,"path":"room","values":{"open/stato":"gioco","open/turno":2}})");
+  core.receive(members[0].id,
+               R"({"op":"set","id":6,"path":"room/)" + members[3].device + R"(/carte","value":"3c"})");
+  // The three listeners of the room: one body, the same changes, each with its own sub.
+  for (size_t i = 0; i < 3; ++i) {
+    Member& m = members[i];
+    ASSERT_FALSE(m.sink->frames.empty()) << i;
+    EXPECT_EQ(m.sink->frames[0]["op"], "delta");
+    EXPECT_EQ(m.sink->frames[0]["sub"], 10 + i);
+    EXPECT_EQ(m.sink->frames[0]["changes"], Json::parse(R"([["stato","gioco"],["turno",2]])"));
+    ASSERT_TRUE(m.sink->bodies[0]);
+    EXPECT_EQ(m.sink->bodies[0], members[0].sink->bodies[0]) << i;
+  }
+  EXPECT_EQ(members[1].sink->frames.size(), 1u);  // member 3's own part is not theirs to see
+  // The listener above them reads more (its own part): its deltas are its own.
+  Json seen = members[3].sink->take();
+  ASSERT_EQ(seen.size(), 2u) << seen.dump();
+  EXPECT_EQ(seen[0]["changes"], Json::parse(R"([["open/stato","gioco"],["open/turno",2]])"));
+  EXPECT_EQ(seen[1]["changes"], Json::parse(R"([[")" + members[3].device + R"(",{"carte":"3c"}]])"));
+}
+
 }  // namespace
 }  // namespace tarvola::server

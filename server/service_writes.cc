@@ -1,6 +1,8 @@
 #include "server/service_core.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "db/condition.h"
 #include "db/delta.h"
@@ -132,16 +134,38 @@ void ServiceCore::commit(const db::WriteBatch& batch) {
   db::UpdateResult result = store_.apply(batch);
   if (result.changed.empty()) return;
   const uint64_t rev = store_.revision();
+  // A delta depends only on the value a listener saw last and the value it sees now, both relative
+  // to its node. The members of a room listen to one record and see the same view of it, so their
+  // deltas are computed and serialised once here and shared; a listener whose access rules hide
+  // other parts sees other nodes and gets its own. The entries hold both nodes, so no address in
+  // the table can be reused by another node while the update is sent.
+  struct SharedDelta {
+    db::NodePtr before, after;
+    std::shared_ptr<const std::string> changes;  // null: no visible change
+  };
+  std::map<std::pair<const db::Node*, const db::Node*>, SharedDelta> deltas;
+  const std::string revText = std::to_string(rev);
   for (uint64_t indexId : index_.affected(result.changed)) {
     if (auto l = listeners_.find(indexId); l != listeners_.end()) {
       Listener& listener = l->second;
       auto s = sessions_.find(listener.session);
       if (s == sessions_.end()) continue;
       db::NodePtr now = seenBy(s->second->who, listener.path, db::nodeAt(result.root, listener.path));
-      if (db::deepEqual(now, listener.lastSent)) continue;
-      db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
+      auto [known, fresh] = deltas.try_emplace({listener.lastSent.get(), now.get()});
+      SharedDelta& delta = known->second;
+      if (fresh) {
+        delta.before = listener.lastSent;
+        delta.after = now;
+        if (!db::deepEqual(now, listener.lastSent)) {
+          db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
+          delta.changes = std::make_shared<const std::string>(dumpFrame(writesToJson(changes)));
+        }
+      }
+      if (!delta.changes) continue;
       listener.lastSent = now;
-      emit(s->second->sink, {{"op", "delta"}, {"sub", listener.sub}, {"rev", rev}, {"changes", writesToJson(changes)}});
+      emitFrame(s->second->sink, OutgoingFrame(R"({"op":"delta","sub":)" + std::to_string(listener.sub) +
+                                                   R"(,"rev":)" + revText + R"(,"changes":)",
+                                               delta.changes, "}"));
     } else if (auto q = queries_.find(indexId); q != queries_.end()) {
       SharedQuery& shared = q->second;
       db::ChildWindow::Events events = shared.window->update(result.root, result.changed);

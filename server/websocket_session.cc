@@ -1,3 +1,4 @@
+#include <array>
 #include <chrono>
 
 #include "server/websocket_session.h"
@@ -94,7 +95,9 @@ void WebSocketSession::onRead(beast::error_code ec) {
   read();
 }
 
-void WebSocketSession::send(std::string frame) {
+void WebSocketSession::send(std::string frame) { sendFrame(OutgoingFrame(std::move(frame))); }
+
+void WebSocketSession::sendFrame(OutgoingFrame frame) {
   if (finished_ || closing_) return;
   queuedBytes_ += frame.size();
   if (queuedBytes_ > context_.limits.maxOutgoingBytes) {
@@ -132,7 +135,12 @@ void WebSocketSession::write() {
   }
   writing_ = true;
   ws_.text(true);
-  ws_.async_write(boost::asio::buffer(queue_.front()),
+  // The pieces go out as they are: a body shared with other connections is not copied.
+  const OutgoingFrame& next = queue_.front();
+  std::array<boost::asio::const_buffer, 3> pieces = {
+      boost::asio::buffer(next.head), next.body ? boost::asio::buffer(*next.body) : boost::asio::const_buffer(),
+      boost::asio::buffer(next.tail.data(), next.tail.size())};
+  ws_.async_write(pieces,
                   [self = shared_from_this()](beast::error_code ec, size_t bytes) { self->onWrite(ec, bytes); });
 }
 

@@ -29,6 +29,7 @@ class WebSocketSession : public SessionSink, public std::enable_shared_from_this
   void run(http::request<http::string_body> request);
 
   void send(std::string frame) override;
+  void sendFrame(OutgoingFrame frame) override;
   void close(uint16_t code, std::string reason) override;
 
  private:
@@ -52,7 +53,7 @@ class WebSocketSession : public SessionSink, public std::enable_shared_from_this
   bool closing_ = false;  // no more frames: close after the queue
   uint16_t closeCode_ = 1000;
   std::string closeReason_;
-  std::deque<std::string> queue_;
+  std::deque<OutgoingFrame> queue_;
   size_t queuedBytes_ = 0;
 };
 

@@ -15,10 +15,15 @@ namespace tarvola::server::testing {
 struct RecordingSink : SessionSink {
   std::vector<nlohmann::json> frames;
   std::vector<std::string> texts;  // the same frames as sent, for what parsing loses (key order)
+  // The shared body of each frame (null: the frame was the connection's own text).
+  std::vector<std::shared_ptr<const std::string>> bodies;
   std::optional<uint16_t> closed;
-  void send(std::string frame) override {
-    frames.push_back(nlohmann::json::parse(frame));
-    texts.push_back(std::move(frame));
+  void send(std::string frame) override { sendFrame(OutgoingFrame(std::move(frame))); }
+  void sendFrame(OutgoingFrame frame) override {
+    std::string text = frame.flatten();
+    frames.push_back(nlohmann::json::parse(text));
+    texts.push_back(std::move(text));
+    bodies.push_back(std::move(frame.body));
   }
   void close(uint16_t code, std::string) override { closed = code; }
   // The frames so far, as one array, and forgets them.
@@ -26,6 +31,7 @@ struct RecordingSink : SessionSink {
     nlohmann::json all = frames;
     frames.clear();
     texts.clear();
+    bodies.clear();
     return all;
   }
 };
