@@ -60,9 +60,18 @@ RecordScan scanRecords(std::string_view bytes) {
       }
     }
     if (bad) {
-      bool zeros = std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; });
+      auto allZero = [](std::string_view bytes) { return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; }); };
+      // The journal is written into space reserved ahead as zeros: a crash leaves the zeros after
+      // the last record, and a record cut short by it is followed by zeros rather than by the end.
+      const bool zeros = allZero(rest);
+      const uint32_t length = rest.size() < 8 ? 0 : getU32(rest, 0);
+      const size_t claimed = length == 0 || length > kMaxRecordBytes ? 8 : 8 + std::min<size_t>(length, rest.size() - 8);
+      const bool cutIntoZeros = rest.size() >= 8 && allZero(rest.substr(claimed));
       scan.goodBytes = at;
-      if (reachesEnd || zeros) {
+      if (zeros) {
+        scan.tornTail = true;
+        scan.reservedOnly = true;
+      } else if (reachesEnd || cutIntoZeros) {
         scan.tornTail = true;
       } else {
         scan.corruption = "damaged record at byte " + std::to_string(at) + " with " +

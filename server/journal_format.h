@@ -19,6 +19,7 @@ struct RecordScan {
   std::vector<std::string_view> records;  // payloads, views into the scanned bytes
   size_t goodBytes = 0;                   // length of the valid prefix
   bool tornTail = false;                  // bytes after goodBytes are a torn last record
+  bool reservedOnly = false;              // ...or only zeros: space reserved ahead, no record in it
   std::string corruption;                 // non-empty: damage that is not a torn tail
 };
 RecordScan scanRecords(std::string_view bytes);

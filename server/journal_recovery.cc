@@ -153,8 +153,10 @@ std::string recover(StorageEnv& env, const std::string& dir, const std::function
       if (std::next(it) != files.end()) {
         return path + ": damaged record at byte " + std::to_string(scan.goodBytes) + " in a journal file that is not the last";
       }
-      log("dropped a torn last journal record: " + path + ", " + std::to_string(bytes.size() - scan.goodBytes) +
-          " bytes at byte " + std::to_string(scan.goodBytes));
+      if (!scan.reservedOnly) {
+        log("dropped a torn last journal record: " + path + ", " + std::to_string(bytes.size() - scan.goodBytes) +
+            " bytes at byte " + std::to_string(scan.goodBytes));
+      }
       if (Status cut = env.truncate(path, scan.goodBytes); !cut.ok()) return "cannot truncate: " + cut.error;
     }
     if (std::string why = replay(path, bytes, scan.records, state); !why.empty()) return why;

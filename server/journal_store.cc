@@ -100,15 +100,32 @@ void JournalStore::append(std::string payload) {
   wake_.notify_one();
 }
 
+void JournalStore::reserveAhead(uint64_t bytes) {
+  if (bytes <= reservedAhead_) {
+    reservedAhead_ -= bytes;
+    return;
+  }
+  // A failed reservation (a nearly full disk) costs only the speed it was for: the records are
+  // written all the same, growing the file, and a write that fails for want of space stops the
+  // service as it always did.
+  const uint64_t step = std::max(kJournalReserveStep, bytes);
+  reservedAhead_ = journal_->reserve(step).ok() ? step - bytes : 0;
+}
+
 Status JournalStore::writeBatch(const std::deque<Item>& batch, uint64_t* last) {
-  // Group commit: one write per record, one flush for all of them.
+  // Group commit: one write per record, one flush for all of them. The records go into space
+  // reserved ahead, so that the flush syncs their bytes and not the file's length with them.
   for (const Item& item : batch) {
     if (item.rotateTo >= 0) {
+      // The file being closed ends with its last record: recovery reads it as a whole file.
+      if (Status trimmed = journal_->trim(); !trimmed.ok()) return trimmed;
       if (Status synced = journal_->sync(); !synced.ok()) return synced;
       journal_.reset();
+      reservedAhead_ = 0;
       if (Status opened = openJournal(env_, dir_, item.rotateTo, &journal_); !opened.ok()) return opened;
       continue;
     }
+    reserveAhead(item.bytes.size());
     if (Status written = writeAll(*journal_, item.bytes); !written.ok()) return written;
     *last = std::max(*last, item.ticket);
   }
@@ -121,7 +138,12 @@ void JournalStore::writerLoop() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || !items_.empty(); });
-      if (items_.empty()) return;  // stop_ with nothing left
+      if (items_.empty()) {  // stop_ with nothing left
+        // A clean stop leaves the file ending with its last record; after a crash recovery cuts
+        // the reserved zeros instead.
+        if (journal_ && !journal_->trim().ok() && log_) log_("could not cut the journal's reserved space");
+        return;
+      }
       batch.swap(items_);
     }
     uint64_t last = 0;

@@ -34,6 +34,9 @@ namespace tarvola::server {
 // The exit code of tarvola-db when it stops on a storage failure (docs/server.md, "Exit codes").
 inline constexpr int kExitStorageFailure = 70;
 
+// The journal file grows by this much at a time, zeros written ahead of the records.
+inline constexpr uint64_t kJournalReserveStep = 4 << 20;
+
 class JournalStore final : public Store {
  public:
   // Runs fn on the core's thread (the service posts it into its event loop).
@@ -80,6 +83,8 @@ class JournalStore final : public Store {
   void writerLoop();
   // Writes and flushes one batch of the writer; *last is its last ticket.
   Status writeBatch(const std::deque<Item>& batch, uint64_t* last);
+  // Makes room for the next bytes of the journal file, reserving another step when it runs out.
+  void reserveAhead(uint64_t bytes);
   void markDurable(uint64_t ticket);
 
   StorageEnv& env_;
@@ -107,6 +112,7 @@ class JournalStore final : public Store {
   uint64_t written_ = 0;  // last ticket flushed by the writer
   bool stop_ = false;
   std::unique_ptr<WritableFile> journal_;  // owned by the writer thread after open()
+  uint64_t reservedAhead_ = 0;             // writer thread: reserved bytes of journal_ not yet written
   std::thread writer_;
 
   std::thread snapshotter_;

@@ -26,21 +26,27 @@ TEST(JournalFormatTest, TornTailsAreToldApartFromDamage) {
     size_t records;
     bool torn;
     bool damaged;
+    bool reservedOnly = false;
   } cases[] = {
       {"empty file", "", 0, false, false},
       {"two whole records", a + b, 2, false, false},
       {"header cut short", a + b.substr(0, 5), 1, true, false},
       {"payload cut short", a + b.substr(0, b.size() - 2), 1, true, false},
       {"last record with a wrong checksum", a + corruptB, 1, true, false},
-      {"zeros filled in after the last record", a + std::string(40, '\0'), 1, true, false},
+      {"zeros filled in after the last record", a + std::string(40, '\0'), 1, true, false, true},
       {"damaged record followed by a good one", corruptB + a, 0, false, true},
       {"garbage length in the middle", std::string("\xff\xff\xff\x7f....") + a + a, 0, false, true},
+      // The journal writes into zeros reserved ahead: a crash cuts a record off before them.
+      {"payload cut short before reserved zeros", a + b.substr(0, b.size() - 2) + std::string(4096, '\0'), 1, true, false},
+      {"header cut short before reserved zeros", a + b.substr(0, 3) + std::string(4096, '\0'), 1, true, false},
+      {"damaged record, zeros, then a good one", corruptB + std::string(64, '\0') + a, 0, false, true},
   };
   for (const auto& c : cases) {
     RecordScan scan = scanRecords(c.bytes);
     EXPECT_EQ(scan.records.size(), c.records) << c.what;
     EXPECT_EQ(scan.tornTail, c.torn) << c.what;
     EXPECT_EQ(!scan.corruption.empty(), c.damaged) << c.what;
+    EXPECT_EQ(scan.reservedOnly, c.reservedOnly) << c.what;
   }
 }
 
@@ -142,6 +148,40 @@ TEST(JournalStoreTest, TornLastRecordIsDroppedAndDamageRefused) {
   std::string error;
   EXPECT_FALSE(openStore(dir.path(), nullptr, &error));
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+// The journal file is grown in reserved steps of zeros, so a flush syncs data alone; a clean
+// stop cuts the zeros off, and after a crash recovery does, silently, keeping every record.
+TEST(JournalStoreTest, ReservedJournalSpaceIsCutOnAStopAndAfterACrash) {
+  testing::TempDir dir, crashed;
+  std::string journal;
+  uint64_t written = 0;
+  {
+    auto store = openStore(dir.path());
+    ASSERT_TRUE(store);
+    for (int i = 1; i <= 3; ++i) store->apply(batchOf("k" + std::to_string(i), i));
+    store->flush();
+    journal = latestJournal(dir.path());
+    ASSERT_FALSE(journal.empty());
+    std::string bytes;
+    ASSERT_TRUE(posixStorageEnv().readFile(journal, &bytes).ok());
+    EXPECT_EQ(bytes.size(), kJournalReserveStep);
+    RecordScan scan = scanRecords(bytes);
+    EXPECT_EQ(scan.records.size(), 3u);
+    EXPECT_TRUE(scan.reservedOnly);
+    written = scan.goodBytes;
+    // What a kill -9 now leaves on disk: every record flushed, the reserved zeros after them.
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::copy(e.path(), crashed.path() + "/" + e.path().filename().string());
+  }
+  EXPECT_EQ(fs::file_size(journal), written);
+  for (const std::string& d : {dir.path(), crashed.path()}) {
+    std::vector<std::string> log;
+    auto store = openStore(d, &log);
+    ASSERT_TRUE(store) << d;
+    EXPECT_EQ(db::nodeToJson(store->root()), Json({{"k1", 1}, {"k2", 2}, {"k3", 3}}));
+    EXPECT_TRUE(log.empty()) << log[0];  // reserved space is no torn record
+  }
+  EXPECT_EQ(fs::file_size(crashed.path() + "/" + fs::path(journal).filename().string()), written);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

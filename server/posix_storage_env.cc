@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,17 +17,21 @@ Status errnoStatus(const std::string& what, int err = errno) {
   return Status::failed(what + ": " + std::strerror(err));
 }
 
+// Writes go at the file's own offset (pwrite), not with O_APPEND: a reserved tail of zeros lies
+// beyond the last write, and the next write must overwrite it rather than land after it.
 class PosixFile final : public WritableFile {
  public:
-  PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  PosixFile(std::string path, int fd, uint64_t size) : path_(std::move(path)), fd_(fd), offset_(size), end_(size) {}
   ~PosixFile() override { ::close(fd_); }
 
   Status write(std::string_view bytes, size_t* written) override {
     *written = 0;
     while (true) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset_));
       if (n >= 0) {
         *written = static_cast<size_t>(n);
+        offset_ += static_cast<uint64_t>(n);
+        end_ = std::max(end_, offset_);
         return {};
       }
       if (errno != EINTR) return errnoStatus("write " + path_);
@@ -38,15 +43,48 @@ class PosixFile final : public WritableFile {
     return {};
   }
 
+  Status reserve(uint64_t bytes) override {
+    const uint64_t target = offset_ + bytes;
+    if (end_ >= target) return {};
+    // fallocate alone leaves the blocks marked unwritten, and the first write into each would
+    // change the file's extent map all the same: the zeros are written for real. fallocate first
+    // still asks for the blocks in one piece; file systems without it just take the writes.
+    (void)::posix_fallocate(fd_, static_cast<off_t>(end_), static_cast<off_t>(target - end_));
+    static const std::string kZeros(1 << 20, '\0');
+    while (end_ < target) {
+      size_t chunk = static_cast<size_t>(std::min<uint64_t>(kZeros.size(), target - end_));
+      ssize_t n = ::pwrite(fd_, kZeros.data(), chunk, static_cast<off_t>(end_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return errnoStatus("reserve " + path_, n == 0 ? ENOSPC : errno);
+      end_ += static_cast<uint64_t>(n);
+    }
+    return {};
+  }
+
+  Status trim() override {
+    if (end_ == offset_) return {};
+    if (::ftruncate(fd_, static_cast<off_t>(offset_)) != 0) return errnoStatus("truncate " + path_);
+    end_ = offset_;
+    return sync();
+  }
+
  private:
   const std::string path_;
   const int fd_;
+  uint64_t offset_;  // where the next write goes: the end of what was written
+  uint64_t end_;     // the file's length: offset_ plus the reserved zeros
 };
 
 Status openFile(const std::string& path, int flags, std::unique_ptr<WritableFile>* file) {
   int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return errnoStatus("open " + path);
-  *file = std::make_unique<PosixFile>(path, fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return errnoStatus("stat " + path, err);
+  }
+  *file = std::make_unique<PosixFile>(path, fd, static_cast<uint64_t>(st.st_size));
   return {};
 }
 
@@ -95,7 +133,7 @@ class PosixStorageEnv final : public StorageEnv {
   }
 
   Status openAppendable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
-    return openFile(path, O_APPEND, file);
+    return openFile(path, 0, file);
   }
 
   Status openTruncated(const std::string& path, std::unique_ptr<WritableFile>* file) override {

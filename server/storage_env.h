@@ -29,6 +29,17 @@ class WritableFile {
   virtual Status write(std::string_view bytes, size_t* written) = 0;
   // The file's data on disk (fdatasync): after success a power cut loses nothing written before.
   virtual Status sync() = 0;
+  // Allocates the next `bytes` bytes after what was written, on disk and filled with zeros, so
+  // that writes into them change neither the file's length nor its layout: a sync after such a
+  // write flushes data alone, not the file's metadata. The zeros are made durable by the next
+  // sync(). Files that cannot reserve space leave this a no-op (writes then extend the file).
+  virtual Status reserve(uint64_t bytes) {
+    (void)bytes;
+    return {};
+  }
+  // Cuts reserved space that was never written and makes the new length durable, so the file
+  // ends with its last write again. A no-op when nothing is reserved.
+  virtual Status trim() { return {}; }
 };
 
 class StorageEnv {
