@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "account/online.h"
 #include "app/screen_view.h"
+#include "app/screens/scoreboard_panel.h"
 #include "app/screens/venues_screen.h"
 
 namespace tarvola {
@@ -49,6 +50,12 @@ void AppRoomHost::inviaRichiestaAmicizia(const std::string& nome) {
 void AppRoomHost::msgInStanza(const Snapshot&) {}
 
 DisplayObject* AppRoomHost::control(std::string_view path) const { return app_.find(path); }
+
+void AppRoomHost::mostraPunteggi(const game::RisultatoPartita& risultato, bool totali, int framePronto) {
+  ScreenView* view = app_.currentScreen();
+  ScoreboardPanel* panel = view ? view->finePartita() : nullptr;
+  if (panel) panel->mostra(risultato, totali, !app_.rooms().host(), framePronto);
+}
 
 void AppRoomHost::animazioneInizio(bool play) {
   ScreenView* view = app_.currentScreen();

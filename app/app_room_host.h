@@ -43,6 +43,7 @@ class AppRoomHost final : public rooms::RoomHost {
   void msgInStanza(const Snapshot& m) override;
 
   DisplayObject* control(std::string_view path) const override;
+  void mostraPunteggi(const game::RisultatoPartita& risultato, bool totali, int framePronto) override;
   void animazioneInizio(bool play) override;
   std::shared_ptr<DisplayObject> rigaLocale(const std::string& host, int mod, int pst, int g,
                                             const std::string& max) override;

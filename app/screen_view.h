@@ -17,6 +17,7 @@
 namespace tarvola {
 
 class App;
+class ScoreboardPanel;
 
 class ScreenView {
  public:
@@ -38,6 +39,8 @@ class ScreenView {
     return nullptr;
   }
   virtual Clip* connectionLamp();
+  // The end-of-game scoreboard (the room screen's), nullptr on other screens.
+  virtual ScoreboardPanel* finePartita() { return nullptr; }
 
   int number() const { return number_; }
   Clip& root() { return *root_; }

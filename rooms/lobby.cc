@@ -223,6 +223,8 @@ void Rooms::setUpStanza() {
   suTap("cmdTotali", [this] { fcmdTotali(); });
   suTap("cmdModifica", [this] { fcmdModificaStanza(); });
   suTap("cmdPronto", [this] { fcmdPronto(); });
+  // The scoreboard's ready toggle is the same toggle.
+  suTap("comandiPunteggi/cmdPronto", [this] { fcmdPronto(); });
   suTap("cmdMsg", [this] { fcmdMsg(); });
   for (int j = 0; j < kRighe; ++j) {
     suTap(riga(j, "cmdElimina"), [this, j] { fcmdElimina(j); });
@@ -385,7 +387,7 @@ void Rooms::statoStanzaCambiato(const Snapshot& record) {
       for (int j = 0; j < kRighe; ++j) {
         if (minuscolo(testo(riga(j, "txtUtente"))) != nome) continue;
         if (!righe_[j].usOffline) vaiAFrame(riga(j, "stato"), flag == "no" ? 2 : 3);
-        if (nome == host_.utente()) vaiAFrame("cmdPronto", flag == "si" ? 2 : 1);
+        if (nome == host_.utente()) framePronto(flag == "si" ? 2 : 1);
       }
     }
   }
@@ -470,7 +472,7 @@ void Rooms::giocatoriStanzaCambiati(const Snapshot& pls) {
       righe_[j].senzaMonete = !mnt.exists();
       testo(riga(j, "txtMonete"), !mnt.exists() ? "?" : mnt.isNumber() ? std::to_string(mnt.asInt()) : mnt.str());
       lampada(j, nome);
-      if (nome == me) vaiAFrame("cmdPronto", pronto[nome] == "si" ? 2 : 1);
+      if (nome == me) framePronto(pronto[nome] == "si" ? 2 : 1);
       righe_[j].timerIsOnline.cancel();
       righe_[j].timerIsOnline = host_.loop().after(1000, [this, alive, j] {
         if (!alive.expired()) ftimerIsOnline(j);
@@ -676,7 +678,7 @@ void Rooms::fcmdPronto() {
   if (host_.stanza().empty() || ui::trim(me).empty()) return;
   const int prima = frame("cmdPronto");
   const bool ora = prima != 2;
-  vaiAFrame("cmdPronto", ora ? 2 : 1);
+  framePronto(ora ? 2 : 1);
   // Ready for the stake and the mode as this member saw them: when the host changes either at
   // the same moment, the reset wins and the member confirms again.
   const std::string own = "/pls/" + me;
@@ -685,8 +687,13 @@ void Rooms::fcmdPronto() {
            game::aggiornamentoPronto(me, ora), [this, alive, me](bool applied, const PathValues&) {
              if (applied || alive.expired()) return;
              auto it = pronto.find(me);
-             vaiAFrame("cmdPronto", it != pronto.end() && it->second == "si" ? 2 : 1);
+             framePronto(it != pronto.end() && it->second == "si" ? 2 : 1);
            });
+}
+
+void Rooms::framePronto(int n) {
+  vaiAFrame("cmdPronto", n);
+  vaiAFrame("comandiPunteggi/cmdPronto", n);
 }
 
 void Rooms::fcmdMsg() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/scoreboard.h"
 #include "platform/database.h"
 #include "platform/display/display.h"
 #include "platform/event_loop.h"
@@ -76,6 +77,9 @@ class RoomHost {
   // Controls of the current screen, then of the outermost layer: "a/b" finds "a" at any depth,
   // then "b" among its direct children. nullptr when missing.
   virtual DisplayObject* control(std::string_view path) const = 0;
+  // Opens the end-of-game scoreboard over the room screen on this result: the last game, or the
+  // room's running totals; its ready toggle shows on the frame given (1 not ready, 2 ready).
+  virtual void mostraPunteggi(const game::RisultatoPartita& risultato, bool totali, int framePronto) = 0;
   // The start overlay's coin animation (`starting/moneta`).
   virtual void animazioneInizio(bool play) = 0;
   // A venue row for the venues list, built by the venues screen (class `elPub`).

@@ -142,6 +142,7 @@ class Rooms {
   void segui(const std::string& room);  // subscribes the record and its member list
   std::string base() const;              // "stanza/<header>"
   void aggiornaPulsantiMod();            // the four buttons' frames from the last… values
+  void framePronto(int n);               // the ready toggle's frame, on the lobby and the scoreboard
   void attaccaPulsantiMod(bool attach);
   void leggiPulsantiMod();               // the four buttons into the last… values
   void pubblica(int g);                  // pub/<header> with the settings and g

@@ -186,7 +186,7 @@ void Rooms::fcmdUltimaPartita() {
     host_.msgBox(testi::kNessunaPartita);
     return;
   }
-  mostra("finePartita", true);
+  host_.mostraPunteggi(*resoconto, false, frame("cmdPronto") == 2 ? 2 : 1);
 }
 
 void Rooms::fcmdTotali() {
@@ -194,7 +194,7 @@ void Rooms::fcmdTotali() {
     host_.msgBox(testi::kNessunaPartita);
     return;
   }
-  mostra("finePartita", true);
+  host_.mostraPunteggi(*resoconto, true, frame("cmdPronto") == 2 ? 2 : 1);
 }
 
 }  // namespace tarvola::rooms

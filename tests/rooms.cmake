@@ -38,3 +38,7 @@ tarvola_test(table_hand_end_test
 tarvola_test(table_bidding_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_bidding_test.cc
   LIBS tarvola_rooms_world)
+# The scoreboard on the room screen, through the room's buttons.
+tarvola_test(table_scoreboard_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_scoreboard_test.cc
+  LIBS tarvola_rooms_world)

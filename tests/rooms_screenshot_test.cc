@@ -94,5 +94,44 @@ TEST_F(RoomsScreenshots, TheVenuesWithRowsAndEmpty) {
   shot(ugo, "8-pub-locali");
 }
 
+// The result of a six-player companion game: bruno called elena and they won, at a stake of 5.
+rooms::UltimaPartita partitaConCompagno() {
+  rooms::UltimaPartita r;
+  r.tPt = "n";
+  r.isCmp = true;
+  r.Ch = "bruno";
+  r.cmp = "elena";
+  r.tGiocatori = {"anna", "bruno", "carla", "dario", "elena", "fabio"};
+  r.sqB = {"anna", "carla", "dario", "fabio"};
+  r.puntiPartita = {{"anna", 6}, {"bruno", 28}, {"carla", 9}, {"dario", 5}, {"elena", 16}, {"fabio", 3}};
+  r.puntiA = 44;
+  r.puntiB = 23;
+  r.resoconto = {{"anna", -1}, {"bruno", 3}, {"carla", -1}, {"dario", -1}, {"elena", 1}, {"fabio", -1}};
+  r.punteggiCumulativi = {{"anna", 2}, {"bruno", 7}, {"carla", -4}, {"dario", 0}, {"elena", 5}, {"fabio", -10}};
+  r.commentoFinale = "bruno e elena hanno vinto";
+  r.posta = 5;
+  r.resocontoLocale = -1;
+  r.rispettoTotale = 1265;
+  return r;
+}
+
+TEST_F(RoomsScreenshots, TheScoreboardAfterACompanionGameAndTheTotals) {
+  RoomsWorld w;
+  const std::vector<std::string> names{"anna", "bruno", "carla", "dario", "elena", "fabio"};
+  std::vector<TestClient*> t;
+  for (const auto& n : names) t.push_back(&w.giocatore(n, 200, n == "carla" ? onScreen() : ClientOptions{}));
+  w.crea(*t[0]);
+  for (size_t i = 1; i < t.size(); ++i) w.entraDalPub(*t[i], "anna");
+  w.world.advance(6000);
+  TestClient& carla = *t[2];
+  carla.app->rooms().partitaFinita(partitaConCompagno());
+  w.premi(carla, "cmdUltimaPartita", 500);
+  ASSERT_TRUE(carla.shows("finePartita"));
+  shot(carla, "6-fine-partita-compagno");
+  w.premi(carla, "cmdChiudiPunteggi", 300);
+  w.premi(carla, "cmdTotali", 500);
+  shot(carla, "6-fine-partita-totali");
+}
+
 }  // namespace
 }  // namespace tarvola::testing

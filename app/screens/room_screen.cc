@@ -224,15 +224,7 @@ void RoomScreen::buildOverlays() {
   friends->visible = false;
 
   // The scoreboard of the last game and the totals.
-  auto board = std::make_shared<Clip>("finePartita");
-  board->addChild(art::panelPicture(560, 560, art::PanelStyle::Cream, 26));
-  board->childAt(0)->x = 40;
-  board->childAt(0)->y = 200;
-  ui::addLabel(*board, m, "lblTitolo", "PUNTEGGI", styled(ui::titleStyle(), 52, art::kInk, TextAlign::Center), 40,
-               226, 560, 66);
-  ui::addIconButton(*board, "cmdChiudiPunteggi", art::Icon::Close, 530, 214, 56);
-  board->visible = false;
-  root().addChild(board);
+  finePartita_ = std::make_unique<ScoreboardPanel>(app, root());
 
   // The start overlay with its coin.
   auto starting = std::make_shared<Clip>("starting");
@@ -263,9 +255,7 @@ void RoomScreen::setUp() {
     root().getChildByName("msgStanza")->visible = false;
     if (DisplayObject* panel = ui::findDeep(root(), "scrollerStanza")) panel->visible = true;
   };
-  ui::findDeepAs<Button>(root(), "cmdChiudiPunteggi")->onTap = [this](Button&) {
-    root().getChildByName("finePartita")->visible = false;
-  };
+  ui::findDeepAs<Button>(root(), "cmdChiudiPunteggi")->onTap = [this](Button&) { finePartita_->chiudi(); };
   if (auto* close = ui::findDeepAs<Button>(root(), "scrollerAmici/cmdChiudi")) {
     close->onTap = [this](Button&) { ui::findDeep(root(), "scrollerAmici")->visible = false; };
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/screen_view.h"
+#include "app/screens/scoreboard_panel.h"
 #include "ui/spinning_coin.h"
 
 namespace tarvola {
@@ -18,6 +19,8 @@ class RoomScreen final : public ScreenView {
   void setUp() override;
   // The start overlay's coin "moneta".
   ui::SpinningCoin* spinningCoin(std::string_view name) override;
+  // The end-of-game scoreboard over the room.
+  ScoreboardPanel* finePartita() override { return finePartita_.get(); }
 
  private:
   void buildHeader();
@@ -27,6 +30,7 @@ class RoomScreen final : public ScreenView {
   void buildOverlays();
 
   std::unique_ptr<ui::SpinningCoin> moneta_;
+  std::unique_ptr<ScoreboardPanel> finePartita_;
 };
 
 }  // namespace tarvola
