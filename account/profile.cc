@@ -154,7 +154,7 @@ void Profile::continualoadUserInfo3(const Snapshot& record) {
   });
 }
 
-void Profile::salvaUserInfo(const std::string& stagioneDiversa) {
+void Profile::salvaUserInfo(const std::string& stagioneDiversa, const PathValues& extra) {
   const std::string utente = host_.utente();
   if (!db::isValidKey(utente)) return;
   // Before the load has read the record, the coins and counters here are not the user's: saving
@@ -166,7 +166,7 @@ void Profile::salvaUserInfo(const std::string& stagioneDiversa) {
   const std::string archive = "stat" + stagioneDiversa;
   if (!db::isValidKey(archive)) return;
   rules::Statistiche& s = stat;
-  PathValues values;
+  PathValues values = extra;
   values["stagione"] = stagioneInCorso;
   values["mnt"] = monete;
   for (const rules::ChiaveStatistica& c : rules::chiaviStatistiche()) {

@@ -32,7 +32,9 @@ class Profile {
   void continualoadUserInfo3(const Snapshot& record);
   // The save: one multi-path update of users/<utente>; with a season value, the counters are
   // archived under "stat" + stagioneDiversa, `stat` is removed and the counters become 0.
-  void salvaUserInfo(const std::string& stagioneDiversa = "");
+  // extra: more values of the record (relative paths) written in the same update, such as the
+  // wheel's last spin with the prize it credits.
+  void salvaUserInfo(const std::string& stagioneDiversa = "", const PathValues& extra = {});
   // txtPunteggio and txtReputazione from `risp`.
   void setPunteggio();
   // txtMonete from `monete`.

@@ -43,6 +43,7 @@ App::App(Services servicesIn)
       accountBackend_(services.database, services.loop, services.passwordHashCost),
       accounts_(accountHost_, accountBackend_, *accountHttp_, accountSettings(services)),
       rooms_(roomHost_),
+      progress_(progressHost_),
       backKey_(stage.root(), [this] { return Screen; }) {
   // The overlay layer is built first so that its objects exist before any screen; the screen
   // layer goes below it.

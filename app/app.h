@@ -25,12 +25,14 @@
 #include "account/accounts.h"
 #include "account/database_account_backend.h"
 #include "app/app_account_host.h"
+#include "app/app_progress_host.h"
 #include "app/app_room_host.h"
 #include "app/table_entry.h"
 #include "app/device.h"
 #include "app/screen_numbers.h"
 #include "app/services.h"
 #include "platform/display/display.h"
+#include "progress/progress.h"
 #include "rooms/rooms.h"
 #include "ui/back_key.h"
 #include "ui/interface_services.h"
@@ -78,6 +80,8 @@ class App {
   account::Accounts& accounts() { return accounts_; }
   // The rooms: the lobby, the start of a game and the public venues (rooms/).
   rooms::Rooms& rooms() { return rooms_; }
+  // Statistics, objectives, rankings, coins and the daily wheel (progress/).
+  progress::Progress& progress() { return progress_; }
   // Where every member arrives when a game starts (the card game takes over from there).
   TableEntry tavolo{*this};
 
@@ -93,7 +97,6 @@ class App {
   bool _test = false;              // false: developer test mode (`__test`; two cards per player)
   LayoutOffsets layout;            // offSetY 0, molY 1, offSetiPhoneX 0: set at start-up
   int nClicLogo = 0;               // 0: developer-mode tap counter (logo, main menu `sfn`)
-  bool giraConVideo = false;       // false: a rewarded video granted its reward
   DisplayControl displayControl;   // what was asked of the display control
   bool signedIn = false;           // false: the anonymous sign-in has completed
 
@@ -198,6 +201,9 @@ class App {
   // The rooms and their host.
   AppRoomHost roomHost_{*this};
   rooms::Rooms rooms_;
+  // Statistics, objectives, rankings and the wheel, and their host.
+  AppProgressHost progressHost_{*this};
+  progress::Progress progress_;
 
   ui::BackKey backKey_;
   bool backKeyInstalled_ = false;

@@ -27,10 +27,11 @@ void App::startAdverts() {
     console("errore premio " + std::to_string(code));
     loop.after(kRetryMs, [this] { caricaPremio(); });
   };
-  rewardedVideoAd_->events.onReward = [this] { giraConVideo = true; };
+  rewardedVideoAd_->events.onReward = [this] { progress().premioVideo(); };
   rewardedVideoAd_->events.onDismissed = [this] {
-    // The extra spin of the wheel belongs to the coins screen; it reads giraConVideo.
-    if (giraConVideo) console("giro extra della ruota");
+    // A video watched to its reward spins the wheel (a spin that leaves the cool-down as it is);
+    // one closed early gives nothing. Either way the next video starts loading.
+    progress().videoChiuso();
     caricaPremio();
   };
   caricaPremio();

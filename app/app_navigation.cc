@@ -41,7 +41,7 @@ void App::installBackKey() {
   for (int s : {screen::kStatistiche, screen::kObiettivi, screen::kMonete, screen::kRegole}) {
     backKey_.setRow(s, [this] { tornaAMainMenuDaStat(); });
   }
-  backKey_.setRow(screen::kClassifica, [this] { tornaAMainMenu(); });
+  backKey_.setRow(screen::kClassifica, [this] { progress().tornaAMainMenuDaClassifica(); });
   backKey_.setRow(screen::kPub, [this] { tornaAMainMenuDaPub(); });
   backKey_.setRows(screen::kTavolo3, screen::kTavolo8, [this] {
     ui::hideFirstVisible(stage.root(), {"finePartita", "_msg", "mostraMonte", "mostraCartePrese"});

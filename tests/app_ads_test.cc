@@ -53,13 +53,13 @@ TEST(AppAdverts, RewardedVideoGrantsItsRewardOnlyWhenWatched) {
   world.advance(3000);
   c.ads.closeShowing();  // closed early
   world.advance(0);
-  EXPECT_FALSE(c.app->giraConVideo);
+  EXPECT_FALSE(c.app->progress().giraConVideo);
   EXPECT_FALSE(c.app->rewardedVideoAd()->isLoaded());
   world.advance(1200);  // the dismissal started the next load
   EXPECT_TRUE(c.app->rewardedVideoAd()->isLoaded());
   c.app->mostraPremio();
   world.advance(5000);
-  EXPECT_TRUE(c.app->giraConVideo);
+  EXPECT_TRUE(c.app->progress().giraConVideo);
   c.ads.closeShowing();
   world.advance(0);
   EXPECT_EQ(c.ads.loadsStarted(), 4);

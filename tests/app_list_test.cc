@@ -12,8 +12,8 @@ namespace {
 class ListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    c.app->gotoScreen(screen::kStatistiche);
-    host = dynamic_cast<ui::ListHost*>(c.find("scrollerStat"));
+    c.app->gotoScreen(screen::kClassifica);
+    host = dynamic_cast<ui::ListHost*>(c.find("scrollerClassifica"));
     ASSERT_NE(host, nullptr);
     host->clearRows();
     for (int i = 0; i < 20; ++i) {

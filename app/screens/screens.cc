@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/screens/account_screens.h"
 #include "app/screens/main_menu_screen.h"
+#include "app/screens/progress_screens.h"
 #include "app/screens/room_screen.h"
 #include "app/screens/rules_screen.h"
 #include "app/screens/section_screens.h"
@@ -61,6 +62,7 @@ std::unique_ptr<ScreenView> makeScreen(App& app, int n) {
     default: break;
   }
   if (n >= screen::kTavolo3 && n <= screen::kTavolo8) return std::make_unique<TableScreen>(app, n);
+  if (auto progress = makeProgressScreen(app, n)) return progress;
   return makeSectionScreen(app, n);
 }
 

@@ -28,15 +28,6 @@ const Section kSections[] = {
     {screen::kAmici, "amici", "AMICI", "scrollerAmici", 5, art::Icon::Friends, "NESSUN AMICO",
      "Aggiungi un amico con il suo nome utente e invitalo al tuo tavolo.",
      &App::tornaAMainMenuDaAmici},
-    {screen::kStatistiche, "statistiche", "STATISTICHE", "scrollerStat", 3, art::Icon::Stats,
-     "LE TUE PARTITE", "Vittorie, sconfitte e pareggi della stagione, per ogni tipo di gioco.",
-     &App::tornaAMainMenuDaStat},
-    {screen::kClassifica, "classifica", "CLASSIFICA", "scrollerClassifica", 5, art::Icon::Trophy,
-     "I PIÙ RISPETTATI", "I 300 giocatori con più rispetto, e la tua posizione.", &App::tornaAMainMenu},
-    {screen::kObiettivi, "obiettivi", "OBIETTIVI", "scrollerObiettivi", 3, art::Icon::Target,
-     "OBIETTIVI DELLA STAGIONE", "Completa le sfide della stagione e guadagna rispetto.",
-     &App::tornaAMainMenuDaStat},
-    {screen::kMonete, "monete", "MONETE", "", 0, art::Icon::Wheel, "", "", &App::tornaAMainMenuDaStat},
 };
 
 class SectionScreen final : public ScreenView {
@@ -45,12 +36,8 @@ class SectionScreen final : public ScreenView {
 
   void build() override {
     addBackground();
-    if (s_.number == screen::kMonete) {
-      buildCoins();
-    } else {
-      ui::ListHost* host = addListHost(s_.list, s_.variant, Rect{0, 150, 640, 810});
-      addEmptyState(host->content(), s_.icon, s_.emptyTitle, s_.emptyLine, 260);
-    }
+    ui::ListHost* host = addListHost(s_.list, s_.variant, Rect{0, 150, 640, 810});
+    addEmptyState(host->content(), s_.icon, s_.emptyTitle, s_.emptyLine, 260);
     if (s_.number == screen::kAmici) buildFriendsBar();
     addTitleBar(s_.title, "cmdIndietro");
   }
@@ -59,9 +46,6 @@ class SectionScreen final : public ScreenView {
     App& a = app;
     auto back = s_.back;
     ui::findDeepAs<Button>(root(), "cmdIndietro")->onTap = [&a, back](Button&) { (a.*back)(); };
-    if (s_.number == screen::kMonete) {
-      ui::findDeepAs<Button>(root(), "cmdGiraVideo")->onTap = [&a](Button&) { a.mostraPremio(); };
-    }
   }
 
  private:
@@ -75,19 +59,6 @@ class SectionScreen final : public ScreenView {
     toEdge(requests, Edge::Bottom);
     ui::addIconButton(root(), "cmdModifica", art::Icon::Settings, 548, 36, 64);
     toEdge(root().getChildByName("cmdModifica"), Edge::Top);
-  }
-
-  void buildCoins() {
-    const TextMetrics& m = metrics();
-    auto wheel = art::iconPicture(art::Icon::Wheel, 420, true);
-    wheel->name = "ruota";
-    wheel->x = 320;
-    wheel->y = 430;
-    root().addChild(wheel);
-    ui::addLabel(root(), m, "lblRuota", "Gira la ruota e vinci monete!", ui::hintStyle(), 40, 666, 560, 30);
-    ui::addButton(root(), m, "cmdGira", "GIRA", 120, 716, 400, 90, art::ButtonStyle::Gold);
-    ui::addButton(root(), m, "cmdGiraVideo", "GIRA CON UN VIDEO", 120, 826, 400, 80,
-                  art::ButtonStyle::Green);
   }
 
   const Section& s_;

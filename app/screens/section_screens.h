@@ -1,6 +1,5 @@
 #pragma once
-// The screens whose content the later subsystems fill: friends, statistics, rankings, objectives
-// and coins. Each has its title, its back path, its list host (of the variant
+// The screens whose content the later subsystems fill (friends). Each has its title, its back path, its list host (of the variant
 // the screen takes) and a tidy empty state until its rows arrive.
 #include <memory>
 

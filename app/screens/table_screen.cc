@@ -124,6 +124,8 @@ void TableScreen::build() {
 }
 
 void TableScreen::setUp() {
+  // The light status bar over the dark felt of the table (the menu and the room ask for the dark one).
+  if (app.IOS) app.displayControl.statusBarDark = false;
   widgets_->offline.giocatoreOffline.clear();
   // The seating order of the game started (the rooms' member list before any start).
   const std::vector<std::string>& ord =

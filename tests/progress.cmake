@@ -1,0 +1,12 @@
+# The progress subsystem inside whole headless Apps (TestWorld): statistics, objectives, rankings,
+# the wheel and the rewarded video's spin. (app.cmake, which defines tarvola_test_world, is read
+# before this file.)
+tarvola_test(progress_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/progress_test.cc
+  LIBS tarvola_test_world)
+
+tarvola_test(progress_screenshot_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/progress_screenshot_test.cc
+  LIBS tarvola_test_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
+target_compile_definitions(progress_screenshot_test PRIVATE
+  TARVOLA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
