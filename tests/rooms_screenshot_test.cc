@@ -133,5 +133,27 @@ TEST_F(RoomsScreenshots, TheScoreboardAfterACompanionGameAndTheTotals) {
   shot(carla, "6-fine-partita-totali");
 }
 
+TEST_F(RoomsScreenshots, TheHostsScoreboardAfterAnAbandon) {
+  RoomsWorld w;
+  TestClient& anna = w.giocatore("anna", 200, onScreen());
+  std::vector<TestClient*> t{&anna, &w.giocatore("bruno", 200), &w.giocatore("carla", 200), &w.giocatore("dario", 200)};
+  w.crea(anna);
+  for (size_t i = 1; i < t.size(); ++i) w.entraDalPub(*t[i], "anna");
+  w.world.advance(6000);
+  rooms::UltimaPartita r;
+  r.tPt = "abb";
+  r.tGiocatori = {"anna", "bruno", "carla", "dario"};
+  r.resoconto = {{"anna", 2}, {"bruno", 2}, {"carla", -6}, {"dario", 2}};
+  r.punteggiCumulativi = {{"anna", 5}, {"bruno", 1}, {"carla", -8}, {"dario", 2}};
+  r.commentoFinale = "bruno ha chiuso il tavolo perchè carla è offline";
+  r.posta = 10;
+  r.resocontoLocale = 2;
+  r.rispettoTotale = 380;
+  anna.app->rooms().partitaFinita(r);
+  w.premi(anna, "cmdUltimaPartita", 500);
+  ASSERT_TRUE(anna.shows("finePartita"));
+  shot(anna, "4-fine-partita-abbandono");
+}
+
 }  // namespace
 }  // namespace tarvola::testing

@@ -262,8 +262,17 @@ void ScoreboardPanel::mostra(const game::RisultatoPartita& r, bool totali, bool 
   }
   for (size_t i = 0; i < v.righe.size(); ++i) riempiRiga(static_cast<int>(i), v.righe[i], totali);
   // The comment, in both fields; the respect box.
-  testo(p, "txtCommento/txt", v.commento);
-  testo(p, "txtCommento/txt2", v.commento);
+  // A long comment is set smaller, so that it fits on its line.
+  for (const char* campo : {"txtCommento/txt", "txtCommento/txt2"}) {
+    auto* f = ui::findDeepAs<TextField>(p, campo);
+    if (!f) continue;
+    FontSpec font = f->font();
+    font.size = 34;
+    while (font.size > 20 && app_.stage.textMetrics().lineWidth(font, v.commento) > kPanelW - 48) font.size -= 2;
+    f->setFont(font);
+    f->y = (f->name == "txt" ? 150 : 151) + (34 - font.size) / 2;  // centred on the line
+    f->setText(v.commento);
+  }
   const int rispetto = r.resocontoLocale * r.posta;
   testo(p, "txtRisp", game::testoRispetto(r.resocontoLocale, r.posta));
   if (auto* f = ui::findDeepAs<TextField>(p, "txtRisp")) {
