@@ -37,10 +37,13 @@ void TableGame::apriScelta(const RecordStanza& r) {
   w->hand.lblMonte().visible = true;
   w->hand.stoFacendoMonte = true;
   stoFacendoMonte_ = true;
+  // The chooser and the hand's label say what to do: the status line makes room for the label.
+  if (DisplayObject* stato = host_.control("lblStato")) stato->visible = false;
 }
 
 void TableGame::chiudiScelte() {
   table::TableWidgets* w = host_.widgets();
+  if (DisplayObject* stato = host_.control("lblStato")) stato->visible = true;
   if (w) {
     w->scegliMonte.hide();
     w->scegliCompagno.hide();

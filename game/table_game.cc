@@ -42,6 +42,7 @@ void TableGame::entra(const Partenza& partenza) {
   PrP_.clear();
   trf_ = '\0';
   trionfoMostrato_.clear();
+  chiaveMano_.clear();
   primaAnimazioniCarteFatta_ = false;
   hoPassato_ = false;
   animazioneInCorso_ = false;
@@ -64,6 +65,8 @@ void TableGame::entra(const Partenza& partenza) {
   timers_.annullaInattivita();
   const int n = std::clamp(static_cast<int>(partenza.ord.size()), 3, 8);
   host_.vaiAlTavolo(n);
+  // At the table: the seats of the others read this presence status.
+  if (const std::string utente = host_.utente(); !utente.empty()) host_.database().set("users/" + utente + "/oL/st", "4");
   if (table::TableWidgets* w = host_.widgets()) w->semeTavolo.alpha = 0;
   mostraBottoni({"cmdChiama", "cmdPassa", "cmdSpecial", "cmdPoverella", "cmdSola", "cmdColonna", "cmdChiVuole",
                  "cmdGiocoIo"},
@@ -268,8 +271,12 @@ void TableGame::statoCall(const RecordStanza& r) {
   trf_ = r.semeBriscola();
   primoDiMano_ = r.Pr;
   PrP_ = r.PrP;
-  // 9. A new hand is a new trump card.
-  const bool nuova = trionfoMostrato_ != r.trf;
+  // 9. A new hand: a new trump card, or (should a deal turn up the same trump card) a new hand
+  // for this player; the records between a deal and the next keep both.
+  std::string chiave = r.trf + "|";
+  if (auto m = r.pls.find(utente); m != r.pls.end()) chiave += rules::joinCarte(m->second.cMan);
+  const bool nuova = chiaveMano_ != chiave;
+  chiaveMano_ = chiave;
   if (nuova) nuovaMano(r);
   auto mia = r.pls.find(utente);
   if (nuova || (!stoFacendoMonte_ && !sceltaInviata_)) cMan_ = mia != r.pls.end() ? mia->second.cMan : std::vector<std::string>{};

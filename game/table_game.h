@@ -221,6 +221,7 @@ class TableGame {
   std::string dM_, primoDiMano_, PrP_;
   char trf_ = '\0';
   std::string trionfoMostrato_;
+  std::string chiaveMano_;             // the hand on screen: its trump card and this player's dealt cards
   bool primaAnimazioniCarteFatta_ = false;
   bool hoPassato_ = false;
   bool chiamataAvvisata_ = false;

@@ -23,6 +23,6 @@ target_compile_definitions(app_screenshot_test PRIVATE
 
 tarvola_test(table_screenshot_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_screenshot_test.cc
-  LIBS tarvola_test_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
+  LIBS tarvola_rooms_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
 target_compile_definitions(table_screenshot_test PRIVATE
   TARVOLA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

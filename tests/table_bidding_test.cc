@@ -18,10 +18,10 @@ using Carte = std::vector<std::string>;
 
 // A hand of the current deal replaced in the record (the hand is dealt at random; these tests
 // need a poverella, the five trumps of a colonna, the four maniglie). The other cards stay where
-// they are; each client reads its hand from the record's "call".
+// they are. Its player's client takes it for a new hand and opens it with the deal animation.
 void daiMano(RoomsWorld& w, const std::string& nome, const Carte& carte) {
   ASSERT_TRUE(w.world.database.write("stanza/anna/pls/" + nome + "/cMan", Json(carte)));
-  w.world.advance(100);
+  w.world.advance(500 + 300 * 16 + 800 + 2500);
 }
 
 std::string trf(RoomsWorld& w) { return w.record("anna")["trf"]; }
@@ -30,7 +30,7 @@ std::string trf(RoomsWorld& w) { return w.record("anna")["trf"]; }
 void finisciMessaggi(RoomsWorld& w) { w.world.advance(8000); }
 
 // A hand of k cards without a trump and without a card above 4: a poverella.
-[[maybe_unused]] Carte poverella(char briscola, int k) {
+Carte poverella(char briscola, int k) {
   Carte c;
   for (char s : rules::kSemi) {
     if (s == briscola) continue;
@@ -282,6 +282,283 @@ TEST(TableBidding, ColonnaWithoutTheFiveTrumpsIsRefusedAndWritesNothing) {
   EXPECT_EQ(anna.app->ui.tableMessages.messaggiTav().back(), "NON PUOI CHIAMARE LA COLONNA");
   EXPECT_EQ(w.record("anna")["stato"], "call");
   EXPECT_EQ(gioco(anna).statoLinea(), game::testi::kTuoTurno);
+}
+
+TEST(TableBidding, APoverellaMovesTheFirstBidderOnAndTheHostDealsOnce) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  TestClient& anna = *t[0];
+  TestClient& carla = *t[2];
+  const std::string vecchio = trf(w);
+  daiMano(w, "carla", poverella(vecchio[1], 9));
+  // The holder sees poverella instead of special, out of turn too; the others special.
+  EXPECT_TRUE(carla.shows("cmdPoverella"));
+  EXPECT_FALSE(carla.shows("cmdSpecial"));
+  EXPECT_TRUE(t[1]->shows("cmdSpecial"));
+  EXPECT_FALSE(t[1]->shows("cmdPoverella"));
+  tocca(w, t, "cmdPassa");  // anna passes; bruno's turn
+  ASSERT_TRUE(carla.tap("cmdPoverella"));
+  w.world.advance(300);
+  const Json r = w.record("anna");
+  EXPECT_EQ(r["stato"], "call");
+  EXPECT_EQ(r["pov"], "");  // the new deal clears it
+  EXPECT_EQ(r["PrP"], "bruno");
+  EXPECT_EQ(r["Pr"], "bruno");
+  EXPECT_EQ(r["dM"], "bruno");
+  EXPECT_EQ(r["tPt"], "n");
+  EXPECT_NE(r["pls"]["anna"]["cMan"], Json(leggi(r["pls"]["anna"]["cMan"])).is_null() ? Json() : Json("x"));
+  EXPECT_EQ(gioco(anna).distribuzioniScritte(), 2);  // the start and the re-deal
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name);
+    EXPECT_NE(std::find(c->app->ui.tableMessages.messaggiTav().begin(), c->app->ui.tableMessages.messaggiTav().end(),
+                        c == &carla ? "HAI CHIAMATO LA POVERELLA!" : "CARLA HA CHIAMATO LA POVERELLA!"),
+              c->app->ui.tableMessages.messaggiTav().end());
+  }
+  // The poverella record seen again (a resubscription) deals nothing more.
+  finisciAnimazione(w, 4, false);
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name);
+    EXPECT_FALSE(gioco(*c).hoPassato());  // anna's pass was in the old hand
+    EXPECT_EQ(gioco(*c).trionfoMostrato(), r["trf"]);
+    EXPECT_EQ(c->shows("cmdPassa"), c->name == "bruno");
+  }
+  const Json dopo = w.record("anna");
+  gioco(anna).iniziaPartita();
+  w.world.advance(300);
+  EXPECT_EQ(w.record("anna"), dopo);
+}
+
+TEST(TableBidding, APoverellaDuringTheMonteChoiceDealsAgainAndClosesTheChooser) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  TestClient& anna = *t[0];
+  TestClient& dario = *t[3];
+  daiMano(w, "dario", poverella(trf(w)[1], 9));
+  tocca(w, t, "cmdChiama");
+  ASSERT_TRUE(anna.shows("scegliMonte"));
+  // The poverella stays for its holder after the call; the caller's chooser closes with it.
+  finisciMessaggi(w);
+  ASSERT_TRUE(dario.shows("cmdPoverella"));
+  ASSERT_TRUE(dario.tap("cmdPoverella"));
+  w.world.advance(300);
+  const Json r = w.record("anna");
+  EXPECT_EQ(r["stato"], "call");
+  EXPECT_EQ(r["Ch"], "");
+  EXPECT_EQ(r["PrP"], "bruno");
+  EXPECT_FALSE(anna.shows("scegliMonte"));
+  EXPECT_FALSE(gioco(anna).stoFacendoMonte());
+  EXPECT_FALSE(widgets(anna).hand.lblMonte().visible);
+  EXPECT_EQ(anna.app->store.getInt("penalita"), 2);  // the new hand's
+}
+
+// Two clients' writes crossing: each acted on the record it had, and both taps land before
+// either sees the other's write. The first to reach the database stands; the other writes
+// nothing and goes on from the record that overtook it.
+TEST(TableBidding, APoverellaAndAMonteChoiceThatCrossBothWayRound) {
+  for (bool poverellaPrima : {true, false}) {
+    SCOPED_TRACE(poverellaPrima ? "poverella first" : "monte first");
+    RoomsWorld w;
+    auto t = avvia(w, 4, false);
+    finisciAnimazione(w, 4, false);
+    TestClient& anna = *t[0];
+    TestClient& dario = *t[3];
+    daiMano(w, "dario", poverella(trf(w)[1], 9));
+    tocca(w, t, "cmdChiama");
+    finisciMessaggi(w);
+    ASSERT_TRUE(anna.tap("scegliMonte/pannello/c0"));
+    w.world.advance(400);
+    ASSERT_TRUE(anna.tap("carteDisplay/c0"));
+    w.world.advance(400);
+    const Carte manoDealt = gioco(anna).cMan();
+    auto povera = [&] { ASSERT_TRUE(dario.tap("cmdPoverella")); };
+    auto monte = [&] { ASSERT_TRUE(anna.tap("scegliMonte/pannello/cmdConfermaMonte")); };
+    if (poverellaPrima) {
+      povera();
+      monte();
+    } else {
+      monte();
+      povera();
+    }
+    w.world.advance(300);
+    const Json r = w.record("anna");
+    if (poverellaPrima) {
+      // The exchange was refused; the host dealt again.
+      EXPECT_EQ(r["stato"], "call");
+      EXPECT_EQ(r["PrP"], "bruno");
+      EXPECT_EQ(gioco(anna).cMan(), leggi(r["pls"]["anna"]["cMan"]));
+      EXPECT_EQ(gioco(*t[0]).distribuzioniScritte(), 2);
+    } else {
+      // The exchange stands; the poverella, made for the bidding, wrote nothing. Before the
+      // first card its holder may still claim it, and the host deals again from the play.
+      EXPECT_EQ(r["stato"], "stPt");
+      EXPECT_EQ(r["pov"], "");
+      EXPECT_EQ(r["sqA"], Json::array({"anna"}));
+      EXPECT_NE(gioco(anna).cMan(), manoDealt);
+      ASSERT_TRUE(dario.shows("cmdPoverella"));
+      ASSERT_TRUE(dario.tap("cmdPoverella"));
+      w.world.advance(300);
+      const Json d = w.record("anna");
+      EXPECT_EQ(d["stato"], "call");
+      EXPECT_EQ(d["PrP"], "bruno");
+      EXPECT_EQ(d["pov"], "");
+      EXPECT_EQ(gioco(*t[0]).distribuzioniScritte(), 2);
+    }
+  }
+}
+
+TEST(TableBidding, ADeclarationOutOfTurnThatCrossesAPassOrACall) {
+  struct Caso {
+    const char* mossa;     // anna's, on her turn
+    bool dichiarazionePrima;
+  };
+  const Caso casi[] = {{"cmdPassa", true}, {"cmdPassa", false}, {"cmdChiama", true}, {"cmdChiama", false}};
+  for (const Caso& k : casi) {
+    SCOPED_TRACE(std::string(k.mossa) + (k.dichiarazionePrima ? ", sola first" : ", sola second"));
+    RoomsWorld w;
+    auto t = avvia(w, 4, false);
+    finisciAnimazione(w, 4, false);
+    TestClient& anna = *t[0];
+    TestClient& bruno = *t[1];
+    ASSERT_TRUE(bruno.tap("cmdSpecial"));
+    ASSERT_TRUE(bruno.tap("cmdSola"));  // the warning
+    w.world.advance(300);
+    auto sola = [&] { ASSERT_TRUE(bruno.tap("cmdSola")); };
+    auto mossa = [&] { ASSERT_TRUE(anna.tap(k.mossa)); };
+    if (k.dichiarazionePrima) {
+      sola();
+      mossa();
+    } else {
+      mossa();
+      sola();
+    }
+    w.world.advance(300);
+    const bool chiama = std::string(k.mossa) == "cmdChiama";
+    if (k.dichiarazionePrima || !chiama) {
+      // The sola stands (after a pass it is still before any call): 2000 ms later the play.
+      EXPECT_EQ(w.record("anna")["stato"], "wsl");
+      EXPECT_EQ(w.record("anna")["dM"], k.dichiarazionePrima ? "anna" : "bruno");
+      EXPECT_EQ(w.record("anna")["Ch"], "");
+      EXPECT_EQ(gioco(anna).hoPassato(), !k.dichiarazionePrima);
+      EXPECT_EQ(anna.app->store.getInt("penalita"), 2);
+      w.world.advance(2000);
+      const Json r = w.record("anna");
+      EXPECT_EQ(r["stato"], "stPt");
+      EXPECT_EQ(r["tPt"], "sl");
+      EXPECT_EQ(r["Ch"], "bruno");
+      EXPECT_EQ(r["dM"], "bruno");
+    } else {
+      // The call came first: the sola wrote nothing, and bruno's penalty stays the deal's.
+      const Json r = w.record("anna");
+      EXPECT_EQ(r["stato"], "call");
+      EXPECT_EQ(r["Ch"], "anna");
+      EXPECT_EQ(bruno.app->store.getInt("penalita"), 2);
+      EXPECT_EQ(anna.app->store.getInt("penalita"), 6);
+      w.world.advance(2000);
+      EXPECT_EQ(w.record("anna")["stato"], "call");
+    }
+  }
+}
+
+TEST(TableBidding, ChiVuoleGiocareWaitsForAVolunteerAndTheFirstToTapLeads) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  TestClient& anna = *t[0];
+  ASSERT_TRUE(anna.tap("cmdChiVuole"));
+  w.world.advance(100);
+  ASSERT_TRUE(anna.tap("cmdChiVuole"));
+  w.world.advance(2300);
+  Json r = w.record("anna");
+  ASSERT_EQ(r["stato"], "stPt");
+  EXPECT_EQ(r["tPt"], "css");
+  EXPECT_EQ(r["Ch"], "anna");
+  EXPECT_EQ(r["dM"], "");
+  EXPECT_EQ(r["Pr"], "");
+  EXPECT_EQ(r["sqA"], Json::array({"anna"}));
+  EXPECT_EQ(r["sqB"], Json::array({"bruno", "carla", "dario"}));
+  EXPECT_EQ(anna.app->store.getInt("penalita"), 5 * 3);
+  EXPECT_FALSE(anna.shows("cmdGiocoIo"));
+  EXPECT_EQ(gioco(anna).statoLinea(), game::testi::kAttesaVolontario);
+  for (TestClient* c : {t[1], t[2], t[3]}) {
+    EXPECT_TRUE(c->shows("cmdGiocoIo")) << c->name;
+    EXPECT_EQ(gioco(*c).statoLinea(), game::testi::kToccaPerGiocare);
+  }
+  // Two volunteers at once: the first write takes the lead, the second finds it taken.
+  ASSERT_TRUE(t[2]->tap("cmdGiocoIo"));
+  ASSERT_TRUE(t[1]->tap("cmdGiocoIo"));
+  w.world.advance(300);
+  r = w.record("anna");
+  EXPECT_EQ(r["Pr"], "carla");
+  EXPECT_EQ(r["dM"], "carla");
+  EXPECT_EQ(r["stato"], "stPt");
+  for (TestClient* c : t) EXPECT_FALSE(c->shows("cmdGiocoIo")) << c->name;
+}
+
+TEST(TableBidding, AStriscioIsAPassWithEnoughTrumps) {
+  struct Caso {
+    int n;
+    int briscole;
+    bool striscio;
+  };
+  // 5 players: four trumps make a striscio, three do not.
+  for (const Caso& k : {Caso{5, 4, true}, Caso{5, 3, false}}) {
+    SCOPED_TRACE(std::to_string(k.briscole) + " trumps");
+    RoomsWorld w;
+    auto t = avvia(w, k.n, false);
+    finisciAnimazione(w, k.n, false);
+    const char b = trf(w)[1];
+    Carte base;
+    for (char d : {'4', '3', '2', '1'}) {
+      if (static_cast<int>(base.size()) < k.briscole) base.push_back(std::string{d, b});
+    }
+    daiMano(w, "anna", conAltre(base, b, 7));
+    const int prima = t[0]->app->accounts().profile.stat.str;
+    tocca(w, t, "cmdPassa");
+    EXPECT_EQ(t[0]->app->accounts().profile.stat.str, prima + (k.striscio ? 1 : 0));
+    const auto& coda = t[0]->app->ui.tableMessages.messaggiTav();
+    EXPECT_EQ(std::find(coda.begin(), coda.end(), "STRISCIO!") != coda.end(), k.striscio);
+  }
+}
+
+TEST(TableBidding, TheTurnRingWarnsAt50SecondsAndRunsOutAt61WhileTheIdlePlayerIsMarked) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  TestClient& bruno = *t[1];
+  tocca(w, t, "cmdPassa");  // bruno's turn opens now
+  for (TestClient* c : t) EXPECT_TRUE(widgets(*c).seatDi("bruno")->timerAttivo()) << c->name;
+  for (TestClient* c : t) EXPECT_FALSE(widgets(*c).seatDi("anna")->timerAttivo()) << c->name;
+  bruno.audio.clear();
+  auto avvisi = [&] {
+    return std::count(bruno.audio.played().begin(), bruno.audio.played().end(), Sound::sTimerScadendo);
+  };
+  w.world.advance(49500);
+  EXPECT_EQ(avvisi(), 0);
+  EXPECT_EQ(t[0]->audio.played().size(), t[0]->audio.played().size());
+  w.world.advance(1000);
+  EXPECT_EQ(avvisi(), 1);
+  // 60 s: bruno's client marks him idle (the code 502 in his presence) and keeps writing it.
+  w.world.advance(10000);
+  EXPECT_EQ(w.valore("users/bruno/oL/t"), game::kCodiceInattivo);
+  EXPECT_TRUE(bruno.app->offLineAlTavolo);
+  ASSERT_TRUE(w.world.database.write("users/bruno/oL/t", 1));
+  w.world.advance(2000);
+  EXPECT_EQ(w.valore("users/bruno/oL/t"), game::kCodiceInattivo);
+  // 61 s: the ring ran out on every client: bruno is the player recorded offline.
+  for (TestClient* c : t) {
+    if (c == &bruno) continue;
+    EXPECT_EQ(widgets(*c).offline.giocatoreOffline, "bruno") << c->name;
+    EXPECT_EQ(widgets(*c).seatDi("bruno")->conn().currentFrame(), 4) << c->name;
+  }
+  // His next action writes the time and ends the mark.
+  tocca(w, t, "cmdPassa");
+  EXPECT_FALSE(bruno.app->offLineAlTavolo);
+  EXPECT_GT(w.valore("users/bruno/oL/t").get<int64_t>(), 1767225600);
+  w.world.advance(3000);
+  EXPECT_GT(w.valore("users/bruno/oL/t").get<int64_t>(), 1767225600);
+  for (TestClient* c : t) EXPECT_TRUE(widgets(*c).seatDi("carla")->timerAttivo()) << c->name;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "app/screens/table_screen.h"
 #include "game/rules/cards.h"
 #include "platform/sdl/sdl_backend.h"
-#include "tests/test_world.h"
+#include "tests/table_world.h"
 
 namespace tarvola::testing {
 namespace {
@@ -116,6 +116,73 @@ TEST(TableScreenshots, CompanionChooser) {
   t.w().scegliCompagno.fselCarta(t.w().scegliCompagno.card(3));
   t.world.advance(600);
   t.shot("tavolo-scegli-compagno");
+}
+
+// The table as a player sees it in a real game: n Apps seated through the rooms' buttons, the
+// bidding driven through their buttons; the client of seat `indice` draws through SDL.
+struct TavoloVero {
+  TavoloVero(int n, bool cmp, int indice = 0) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    SdlBackendOptions options;
+    options.offscreen = true;
+    options.width = 640;
+    options.height = 960;
+    options.device = {640, 960, 160};
+    backend = std::make_unique<SdlBackend>(options);
+    ClientOptions client;
+    client.device.screen = {640, 960, 160};
+    client.backend = backend.get();
+    t = avvia(w, n, cmp, client, indice);
+    io = t[indice];
+    finisciAnimazione(w, n, cmp);
+  }
+  void shot(const std::string& name) {
+    const std::filesystem::path dir = TARVOLA_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    const auto file = dir / (name + ".png");
+    std::string error;
+    ASSERT_TRUE(backend->renderToPng(io->app->stage, file.string(), &error)) << error;
+    EXPECT_GT(std::filesystem::file_size(file), 10000u);
+  }
+  void passa() { tocca(w, t, "cmdPassa"); }
+
+  std::unique_ptr<SdlBackend> backend;
+  RoomsWorld w;
+  std::vector<TestClient*> t;
+  TestClient* io = nullptr;
+};
+
+TEST(TableScreenshots, ARealBiddingAtThreeFiveAndEightPlayers) {
+  struct Caso {
+    int n;
+    bool cmp;
+  };
+  for (const Caso& k : {Caso{3, false}, Caso{5, false}, Caso{8, true}}) {
+    SCOPED_TRACE(k.n);
+    // Two players passed; it is the third's turn, on whose screen we look.
+    TavoloVero v(k.n, k.cmp, 2);
+    v.passa();
+    v.passa();
+    v.w.world.advance(4000);
+    ASSERT_TRUE(v.io->shows("cmdChiama"));
+    v.shot("tavolo-" + std::to_string(k.n) + "-asta-gioco");
+  }
+}
+
+TEST(TableScreenshots, TheCallersMonteAndCompanionChoosersInARealGame) {
+  {
+    TavoloVero v(5, false);
+    v.w.premi(*v.io, "cmdChiama", 8000);
+    v.w.premi(*v.io, "scegliMonte/pannello/c1", 400);
+    v.w.premi(*v.io, "carteDisplay/c2", 400);
+    v.shot("tavolo-scegli-monte-gioco");
+  }
+  {
+    TavoloVero v(5, true);
+    v.w.premi(*v.io, "cmdChiama", 8000);
+    v.w.premi(*v.io, "scegliCompagno/pannello/c1", 600);
+    v.shot("tavolo-scegli-compagno-gioco");
+  }
 }
 
 }  // namespace

@@ -25,8 +25,13 @@ inline game::TableGame& gioco(TestClient& c) { return c.app->tavolo.gioco(); }
 
 // A room of n players in the mode asked (where the player count leaves a choice), everybody
 // ready, and the host's start tapped; the countdown runs out and the host deals.
-inline std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp) {
-  auto t = w.tavolo(std::vector<std::string>(kNomiTavolo.begin(), kNomiTavolo.begin() + n));
+// The client of seat `indice` may be given its own options (a screenshot back-end).
+inline std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp, const ClientOptions& opzioni = {}, int indice = 0) {
+  std::vector<TestClient*> t;
+  for (int i = 0; i < n; ++i) t.push_back(&w.giocatore(kNomiTavolo[i], 100, i == indice ? opzioni : ClientOptions{}));
+  w.crea(*t[0]);
+  for (int i = 1; i < n; ++i) w.entraDalPub(*t[i], kNomiTavolo[0]);
+  w.world.advance(1500);
   if (n >= 5 && n < 8 && w.frame(*t[0], "cmdModalita") != (cmp ? 2 : 1)) w.premi(*t[0], "cmdModalita", 500);
   for (size_t i = 1; i < t.size(); ++i) {
     if (w.frame(*t[i], "cmdPronto") == 1) w.pronto(*t[i]);

@@ -82,10 +82,11 @@ void TableScreen::build() {
     Button* button = ui::addButton(root(), m, b.name, b.label, b.x, b.y + off, b.w, b.h, b.style);
     button->visible = false;
   }
-  // Special (the three declarations out of turn) and the poverella share one place: a player
-  // sees one or the other. The chi vuole's volunteer takes the place of chiama and passa.
-  const Bid altri[] = {{"cmdSpecial", "SPECIALE", 240, 396, 160, 46, art::ButtonStyle::Blue},
-                       {"cmdPoverella", "POVERELLA", 230, 396, 180, 46, art::ButtonStyle::Red},
+  // Special (the three declarations out of turn) and the poverella share one place beside the
+  // local seat, clear of the table messages: a player sees one or the other. The chi vuole's
+  // volunteer takes the place of chiama and passa.
+  const Bid altri[] = {{"cmdSpecial", "SPECIALE", 424, 630, 150, 50, art::ButtonStyle::Blue},
+                       {"cmdPoverella", "POVERELLA", 424, 630, 150, 50, art::ButtonStyle::Red},
                        {"cmdGiocoIo", "GIOCO IO", 220, 452, 200, 60, art::ButtonStyle::Gold}};
   for (const Bid& b : altri) {
     Button* button = ui::addButton(root(), m, b.name, b.label, b.x, b.y + off, b.w, b.h, b.style);

@@ -35,7 +35,7 @@ HandDisplay::HandDisplay(const TextMetrics& metrics, TweenEngine& tweens, TableH
   lblMonte_->setAlign(TextAlign::Center);
   lblMonte_->setBoxSize(520, 36);
   lblMonte_->x = -260;
-  lblMonte_->y = -190;
+  lblMonte_->y = -245;  // above the local seat, under the monte chooser
   lblMonte_->setText("Scegli le carte da lasciare nel monte");
   lblMonte_->visible = false;
   lblMonte_->touchEnabled = false;

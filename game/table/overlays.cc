@@ -90,7 +90,7 @@ CardView* Overlay::addCard(const std::string& name, double x, double y, double s
 
 MonteChooser::MonteChooser(const TextMetrics& metrics, TweenEngine& tweens)
     : Overlay(metrics, tweens, "scegliMonte", 620, 420, "Il monte") {
-  panel_->y = 390;  // the caller keeps the hand in sight
+  panel_->y = 370;  // the caller keeps the hand, its seat and the hand's monte label in sight
   // The exchange goes on in the hand too: the backdrop leaves the touches to it.
   if (DisplayObject* sfondo = getChildByName("sfondo")) sfondo->touchEnabled = false;
   label(*panel_, metrics, "lblIstruzioni", "Tocca le carte che vuoi prendere dal monte",
