@@ -173,7 +173,11 @@ void TableGame::distribuisci(const std::string& PrP, const PathValues& condizion
   const Nomi& ord = r.ord.empty() ? partenza_->ord : r.ord;
   const int n = static_cast<int>(ord.size());
   host_.vaiAlTavolo(std::clamp(n, 3, 8));
-  auto d = rules::iniziaPartita(ord, r.isCmp == "si", PrP, [this] { return host_.random(); }, host_.modoTest());
+  // A re-deal replaces the hand on the record: never with the same trump card, by which every
+  // client tells the new hand from the old and every bidding write names its hand.
+  const std::string precedente = r.stato == "start" ? "" : r.trf;
+  auto d = rules::iniziaNuovaMano(ord, r.isCmp == "si", PrP, [this] { return host_.random(); }, precedente,
+                                  host_.modoTest());
   if (!d) {
     host_.console("nessuna smazzata per " + std::to_string(n) + " giocatori");
     return;
@@ -373,13 +377,23 @@ void TableGame::statoCall(const RecordStanza& r) {
   // 15. (the table cards are the play's)
   // 16. The deal animation of a new hand: nothing of the hand shows until it ends.
   if (!primaAnimazioniCarteFatta_ && !animazioneInCorso_) {
+    // The fade-ins of the hand before may still run (a re-deal right after it opened): stopped
+    // here, or they would bring the buttons back during this deal.
+    TweenEngine& tw = host_.tweens();
     if (w) {
-      for (int i = 0; i < 12; ++i) w->hand.place(i).alpha = 0;
+      for (int i = 0; i < 12; ++i) {
+        tw.killTweensOf(&w->hand.place(i));
+        w->hand.place(i).alpha = 0;
+      }
       if (r.isCmp != "si") w->trionfo.rimettiSotto();
+      tw.killTweensOf(&w->semeTavolo);
       w->semeTavolo.alpha = 0;
     }
     for (const BottoneTavolo& b : kBottoniTavolo) {
-      if (DisplayObject* o = host_.control(b.nome)) o->alpha = 0;
+      if (DisplayObject* o = host_.control(b.nome)) {
+        tw.killTweensOf(o);
+        o->alpha = 0;
+      }
     }
     animazioneInCorso_ = true;
     avvioAnimazione_ = host_.loop().after(500, [this] { initAnimazione(); });

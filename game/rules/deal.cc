@@ -82,4 +82,15 @@ std::optional<Distribuzione> iniziaPartita(const Giocatori& g, bool isCmp, const
   return out;
 }
 
+std::optional<Distribuzione> iniziaNuovaMano(const Giocatori& g, bool isCmp, const std::string& PrP, const Random& r,
+                                             const Carta& briscolaPrecedente, bool test) {
+  auto d = iniziaPartita(g, isCmp, PrP, r, test);
+  // One shuffle in forty repeats the trump card; a handful of shuffles never all do with a real
+  // random source, and the bound keeps a broken one from looping.
+  for (int volte = 0; d && !briscolaPrecedente.empty() && d->briscola == briscolaPrecedente && volte < 64; ++volte) {
+    d = iniziaPartita(g, isCmp, PrP, r, test);
+  }
+  return d;
+}
+
 }  // namespace tarvola::rules

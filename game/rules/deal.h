@@ -41,6 +41,13 @@ struct Distribuzione {
 // nullopt when dimensioniMano has no cell for (n, isCmp).
 std::optional<Distribuzione> iniziaPartita(const Giocatori& giocatoriStanza, bool isCmp, const std::string& PrP,
                                            const Random& r, bool test = false);
+// A new hand that replaces the hand whose trump card was `briscolaPrecedente` (a re-deal within a
+// game): dealt as iniziaPartita, shuffled again while its trump card would be that same card. The
+// clients tell a new hand from the one it replaces by its trump card, and every write of the
+// bidding is made for the hand's trump card, so consecutive hands never share one. "" deals as
+// iniziaPartita.
+std::optional<Distribuzione> iniziaNuovaMano(const Giocatori& giocatoriStanza, bool isCmp, const std::string& PrP,
+                                             const Random& r, const Carta& briscolaPrecedente, bool test = false);
 // The same deal from an already shuffled 40-card deck (for tests and replays).
 std::optional<Distribuzione> distribuisci(Carte mazzoMischiato, const Giocatori& giocatoriStanza, bool isCmp,
                                           const std::string& PrP, bool test = false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 namespace tarvola::rules {
@@ -156,6 +157,24 @@ TEST(Deal, RefusesImpossibleCells) {
   EXPECT_FALSE(iniziaPartita(giocatori(8), false, "p0", casualeDa(e)));
   EXPECT_FALSE(iniziaPartita(giocatori(4), true, "p0", casualeDa(e)));
   EXPECT_FALSE(distribuisci(Carte{"1c"}, giocatori(4), false, "p0"));
+}
+
+// A re-deal never repeats the trump card of the hand it replaces, even where the same random draws
+// would have dealt it again; without a previous card it is the plain deal.
+TEST(Deal, ANewHandNeverRepeatsTheTrumpCardItReplaces) {
+  for (bool isCmp : {false, true}) {
+    const Giocatori g = isCmp ? Giocatori{"a", "b", "c", "d", "e"} : Giocatori{"a", "b", "c"};
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+      std::mt19937 e1(seed), e2(seed), e3(seed);
+      const auto primo = iniziaPartita(g, isCmp, "a", casualeDa(e1));
+      ASSERT_TRUE(primo);
+      const auto nuova = iniziaNuovaMano(g, isCmp, "a", casualeDa(e2), primo->briscola);
+      ASSERT_TRUE(nuova);
+      EXPECT_NE(nuova->briscola, primo->briscola) << seed;
+      EXPECT_EQ(nuova->carteGiocatore.size(), g.size());
+      EXPECT_EQ(iniziaNuovaMano(g, isCmp, "a", casualeDa(e3), "")->briscola, primo->briscola);
+    }
+  }
 }
 
 }  // namespace
