@@ -42,3 +42,8 @@ tarvola_test(table_bidding_test
 tarvola_test(table_scoreboard_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_scoreboard_test.cc
   LIBS tarvola_rooms_world)
+
+# Bots at whole tables, every seat played through its App's controls.
+tarvola_test(table_bots_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_bots_test.cc
+  LIBS tarvola_rooms_world tarvola_bot)
