@@ -561,5 +561,76 @@ TEST(TableBidding, TheTurnRingWarnsAt50SecondsAndRunsOutAt61WhileTheIdlePlayerIs
   for (TestClient* c : t) EXPECT_TRUE(widgets(*c).seatDi("carla")->timerAttivo()) << c->name;
 }
 
+bool inCoda(TestClient& c, const std::string& testo) {
+  const auto& coda = c.app->ui.tableMessages.messaggiTav();
+  return std::find(coda.begin(), coda.end(), testo) != coda.end();
+}
+
+int suonati(TestClient& c, Sound s) {
+  return static_cast<int>(std::count(c.audio.played().begin(), c.audio.played().end(), s));
+}
+
+TEST(TableBidding, TheTurnTheCallAndTheLiscioAreAnnouncedOnceWithTheirSoundsAndBanner) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  TestClient& anna = *t[0];
+  // The turn opens with its message and vibration, once: a record that changes something else
+  // (a member's coins) neither repeats them nor restarts the timer.
+  EXPECT_TRUE(inCoda(anna, "È IL TUO TURNO"));
+  EXPECT_FALSE(inCoda(*t[1], "È IL TUO TURNO"));
+  EXPECT_TRUE(gioco(anna).timers().inattivitaAttiva());
+  const size_t vibrazioni = anna.haptics.calls().size();
+  EXPECT_GT(vibrazioni, 0u);
+  finisciAnimazione(w, 4, false);
+  ASSERT_TRUE(w.world.database.write("stanza/anna/pls/dario/mnt", 90));
+  w.world.advance(300);
+  EXPECT_EQ(anna.haptics.calls().size(), vibrazioni);
+  for (int i = 0; i < 4; ++i) tocca(w, t, "cmdPassa");
+  w.world.advance(300);
+  // The liscio: its message, sound and vibration on every client once, and its banner.
+  ASSERT_EQ(w.record("anna")["stato"], "stPt");
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name);
+    EXPECT_TRUE(inCoda(*c, "LISCIO!"));
+    EXPECT_EQ(suonati(*c, Sound::sLiscio), 1);
+    EXPECT_TRUE(c->find("tavLiscio")->visible);
+    EXPECT_TRUE(widgets(*c).mostraCartePrese.tavLiscio().visible);
+    EXPECT_FALSE(c->find("tavSola")->visible);
+    for (const char* b : game::kBottoniAsta) EXPECT_FALSE(c->shows(b)) << b;
+  }
+
+  // A monte game's call: its sound once, on every client, whatever follows under "call".
+  RoomsWorld w2;
+  auto t2 = avvia(w2, 4, false);
+  finisciAnimazione(w2, 4, false);
+  tocca(w2, t2, "cmdChiama");
+  ASSERT_TRUE(w2.world.database.write("stanza/anna/pls/dario/mnt", 80));
+  w2.world.advance(300);
+  for (TestClient* c : t2) {
+    EXPECT_EQ(suonati(*c, Sound::sChiamata), 1) << c->name;
+    EXPECT_TRUE(inCoda(*c, c->name == "anna" ? "HAI CHIAMATO!" : "ANNA HA CHIAMATO!")) << c->name;
+  }
+}
+
+TEST(TableBidding, AtThreeTheNextHandIsAnnouncedAndAFirstTapDoesNotCarryOver) {
+  RoomsWorld w;
+  auto t = avvia(w, 3, false);
+  finisciAnimazione(w, 3, false);
+  TestClient& bruno = *t[1];
+  // bruno warns for a sola, then everybody passes: a new hand, dealt by the last passer.
+  ASSERT_TRUE(bruno.tap("cmdSpecial"));
+  ASSERT_TRUE(bruno.tap("cmdSola"));
+  for (int i = 0; i < 3; ++i) tocca(w, t, "cmdPassa");
+  w.world.advance(300);
+  for (TestClient* c : t) EXPECT_TRUE(inCoda(*c, "INIZIA UNA NUOVA PARTITA")) << c->name;
+  finisciAnimazione(w, 3, false);
+  // bruno's first tap of the new hand only warns again.
+  ASSERT_EQ(w.record("anna")["dM"], "bruno");
+  ASSERT_TRUE(bruno.tap("cmdSola"));
+  w.world.advance(300);
+  EXPECT_EQ(w.record("anna")["stato"], "call");
+  EXPECT_EQ(gioco(bruno).statoLinea(), game::testi::kAvvisoSola);
+}
+
 }  // namespace
 }  // namespace tarvola::testing

@@ -154,6 +154,29 @@ TEST(TableDeal, OneStartIsDealtOnceEvenWhenTheTriggerIsSeenTwiceOrByTwoClients) 
   }
 }
 
+TEST(TableDeal, TheDevelopersTestSwitchDealsTwoCardsEach) {
+  RoomsWorld w;
+  std::vector<TestClient*> t;
+  for (int i = 0; i < 4; ++i) t.push_back(&w.giocatore(kNomiTavolo[i]));
+  // The host's main menu: the developer controls, then "TEST: SI".
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(t[0]->tap("sfn"));
+  ASSERT_TRUE(t[0]->tap("cmdTest"));
+  ASSERT_TRUE(t[0]->app->_test);
+  w.crea(*t[0]);
+  for (int i = 1; i < 4; ++i) w.entraDalPub(*t[i], "anna");
+  w.world.advance(1500);
+  for (int i = 1; i < 4; ++i) w.pronto(*t[i]);
+  w.world.advance(6000);
+  w.premi(*t[0], "cmdStartPartita", 5500);
+  const Json r = w.record("anna");
+  ASSERT_EQ(r["stato"], "call");
+  for (const auto& p : r["ord"]) EXPECT_EQ(r["pls"][p.get<std::string>()]["cMan"].size(), 2u) << p;
+  EXPECT_EQ(r["monte"].size(), 4u);  // the monte and the trump card as usual
+  EXPECT_EQ(r["trf"], r["monte"][3]);
+  finisciAnimazione(w, 4, false);
+  for (TestClient* c : t) EXPECT_EQ(widgets(*c).hand.mano().size(), 2u) << c->name;
+}
+
 TEST(TableDeal, WithoutADealTheStartCheckTellsThePlayersToLeaveWithoutPaying) {
   RoomsWorld w;
   auto t = avvia(w, 3, false);
