@@ -166,7 +166,12 @@ void TableGame::dichiara(const std::string& tPt) {
           host_.database().updateIf("stanza/" + partenza_->stanza,
                                     {{"/id", id}, {"/stato", "wsl"}, {"/trf", trf}}, valori,
                                     [this](bool applied, const PathValues&) {
-                                      if (!applied) host_.console("mossa superata");
+                                      if (!applied) {
+                                        host_.console("mossa superata");
+                                        return;
+                                      }
+                                      // The bidding is over: the play opens this player's turns.
+                                      timers_.annullaInattivita();
                                     });
         });
       });

@@ -123,7 +123,12 @@ void TableGame::fcmdConfermaMonte() {
   host_.database().updateIf(
       "stanza/" + partenza_->stanza, condizioni, aggiornamentoMonte(utente, record_->ord, primoDiMano_, nuovoMonte),
       [this, id = partenza_->idPartita, trf, vecchiaMano, vecchioMonte](bool applied, const PathValues&) {
-        if (!partenza_ || partenza_->idPartita != id || applied) return;
+        if (!partenza_ || partenza_->idPartita != id) return;
+        if (applied) {
+          // The bidding is over: the play opens this player's turns.
+          timers_.annullaInattivita();
+          return;
+        }
         host_.console("mossa superata");
         if (trionfoMostrato_ != trf) return;
         // Not written (a poverella came first): the hand and the monte are as they were.
@@ -152,7 +157,11 @@ void TableGame::fcmdConfermaCompagno() {
   condizioni["/Ch"] = host_.utente();
   host_.database().updateIf("stanza/" + partenza_->stanza, condizioni, aggiornamentoCompagno(primoDiMano_, carta),
                             [this, id = partenza_->idPartita, trf = trionfoMostrato_](bool applied, const PathValues&) {
-                              if (!partenza_ || partenza_->idPartita != id || applied) return;
+                              if (!partenza_ || partenza_->idPartita != id) return;
+                              if (applied) {
+                                timers_.annullaInattivita();
+                                return;
+                              }
                               host_.console("mossa superata");
                               if (trionfoMostrato_ == trf) sceltaInviata_ = false;
                             });

@@ -130,6 +130,8 @@ TEST(TableBidding, ACallInAMonteGameExchangesWithTheMonteAndStartsThePlay) {
   EXPECT_FALSE(anna.shows("scegliMonte"));
   EXPECT_FALSE(widgets(anna).hand.lblMonte().visible);
   EXPECT_FALSE(gioco(anna).stoFacendoMonte());
+  // The bidding's inactivity timer ends with it (the play opens the turns from here).
+  EXPECT_FALSE(gioco(anna).timers().inattivitaAttiva());
 }
 
 TEST(TableBidding, ACallInACompanionGameChoosesTheCalledCard) {
@@ -480,6 +482,12 @@ TEST(TableBidding, ChiVuoleGiocareWaitsForAVolunteerAndTheFirstToTapLeads) {
   EXPECT_EQ(r["sqB"], Json::array({"bruno", "carla", "dario"}));
   EXPECT_EQ(anna.app->store.getInt("penalita"), 5 * 3);
   EXPECT_FALSE(anna.shows("cmdGiocoIo"));
+  // The declarer does not lead: no inactivity mark may come from the bidding's timer.
+  EXPECT_FALSE(gioco(anna).timers().inattivitaAttiva());
+  for (TestClient* c : t) {
+    EXPECT_TRUE(c->find("tavSola")->visible) << c->name;
+    EXPECT_EQ(c->field("tavSola/txt")->text(), "CHI VUOLE GIOCARE");
+  }
   EXPECT_EQ(gioco(anna).statoLinea(), game::testi::kAttesaVolontario);
   for (TestClient* c : {t[1], t[2], t[3]}) {
     EXPECT_TRUE(c->shows("cmdGiocoIo")) << c->name;
