@@ -14,7 +14,7 @@ constexpr double kProbabilitaInterstitial = 0.7;
 
 // The taken cards of every seated player as the record holds them (a player without a list has
 // none); the record of the last "chEnd" carries every player's.
-std::map<std::string, rules::Carte> prese(const RecordStanza& r) {
+std::map<std::string, rules::Carte> preseDelRecord(const RecordStanza& r) {
   std::map<std::string, rules::Carte> out;
   for (const std::string& g : r.ord) {
     auto it = r.pls.find(g);
@@ -46,7 +46,7 @@ bool FineMano::chiudiMano(const RecordStanza& r) {
 
   rules::StatoFineMano s;
   s.giocatoriStanza = r.ord;
-  s.cPrs = prese(r);
+  s.cPrs = preseDelRecord(r);
   s.sqA = r.sqA;
   s.sqB = r.sqB;
   s.tPt = r.tPt;
@@ -85,7 +85,7 @@ bool FineMano::abbandono(const RecordStanza& r) {
   RisultatoPartita ris;
   ris.tPt = "abb";
   const int n = static_cast<int>(r.ord.size());
-  for (const auto& [nome, carte] : prese(r)) {
+  for (const auto& [nome, carte] : preseDelRecord(r)) {
     const int punti = rules::contaPunti(carte, n);
     ris.puntiPartita[nome] = punti;
     if (std::find(r.sqA.begin(), r.sqA.end(), nome) != r.sqA.end()) ris.puntiA += punti;

@@ -11,7 +11,7 @@ std::string testoRispetto(int resocontoLocale, int posta) {
 }
 
 namespace {
-int valore(const std::map<std::string, int>& m, const std::string& k) {
+int valoreDi(const std::map<std::string, int>& m, const std::string& k) {
   auto it = m.find(k);
   return it == m.end() ? 0 : it->second;
 }
@@ -30,9 +30,9 @@ VistaPunteggi mostraPunteggi(const RisultatoPartita& r) {
     riga.nome = g;
     riga.aspetto = std::find(r.sqB.begin(), r.sqB.end(), g) != r.sqB.end() ? 2 : 1;
     riga.puntiVisibili = !r.abbandono();
-    riga.puntiPartita = riga.puntiVisibili ? std::to_string(valore(r.puntiPartita, g)) : "";
-    riga.resoconto = conSegno(valore(r.resoconto, g));
-    riga.totale = conSegno(valore(r.punteggiCumulativi, g));
+    riga.puntiPartita = riga.puntiVisibili ? std::to_string(valoreDi(r.puntiPartita, g)) : "";
+    riga.resoconto = conSegno(valoreDi(r.resoconto, g));
+    riga.totale = conSegno(valoreDi(r.punteggiCumulativi, g));
     v.righe.push_back(std::move(riga));
   }
   v.commento = r.commentoFinale;

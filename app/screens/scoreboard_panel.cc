@@ -14,16 +14,16 @@ namespace tarvola {
 namespace {
 
 // The panel's geometry in design units.
-constexpr double kPanelX = 24, kPanelY = 36, kPanelW = 592, kPanelH = 912;
-constexpr double kRowX = 26, kRowW = 540, kRowH = 84, kRowStep = 95;
-constexpr double kListY = 298, kListH = 476;  // five rows in the window
+constexpr double kTabX = 24, kTabY = 36, kTabW = 592, kTabH = 912;
+constexpr double kTabRigaX = 26, kTabRigaW = 540, kTabRigaH = 84, kTabPasso = 95;
+constexpr double kTabListaY = 298, kTabListaH = 476;  // five rows in the window
 // The columns of a row: name, hand points, settlement, running total.
-constexpr double kColNome = 22, kColNomeW = 230, kColPunti = 262, kColPartita = 352, kColTotale = 446, kColW = 84;
+constexpr double kTabColNome = 22, kTabColNomeW = 230, kTabColPunti = 262, kTabColPartita = 352, kTabColTotale = 446, kTabColW = 84;
 
-const Color kVerde = Color::rgb(0x1f7a3c);
-const Color kRosso = Color::rgb(0xa8261c);
+const Color kTabVerde = Color::rgb(0x1f7a3c);
+const Color kTabRosso = Color::rgb(0xa8261c);
 
-ui::TextStyle stile(ui::TextStyle s, double size, Color color, TextAlign align) {
+ui::TextStyle stileTab(ui::TextStyle s, double size, Color color, TextAlign align) {
   s.size = size;
   s.color = color;
   s.align = align;
@@ -31,7 +31,7 @@ ui::TextStyle stile(ui::TextStyle s, double size, Color color, TextAlign align) 
 }
 
 // A rounded plate with a rim, for the rows and the side tiles.
-std::shared_ptr<Picture> piastra(double w, double h, Color body, Color top, Color rim, double radius = 16) {
+std::shared_ptr<Picture> piastraTab(double w, double h, Color body, Color top, Color rim, double radius = 16) {
   return std::make_shared<Picture>(w, h, [=](cairo_t* cr, double pw, double ph) {
     const double r = radius;
     cairo_new_sub_path(cr);
@@ -52,9 +52,9 @@ std::shared_ptr<Picture> piastra(double w, double h, Color body, Color top, Colo
   });
 }
 
-Color colore(int v, Color zero) { return v > 0 ? kVerde : (v < 0 ? kRosso : zero); }
+Color coloreTab(int v, Color zero) { return v > 0 ? kTabVerde : (v < 0 ? kTabRosso : zero); }
 
-int numero(const std::string& s) {
+int numeroTab(const std::string& s) {
   try {
     return std::stoi(s);
   } catch (...) {
@@ -62,7 +62,7 @@ int numero(const std::string& s) {
   }
 }
 
-std::string tipoPartita(const std::string& tPt, bool isCmp) {
+std::string tipoPartitaTab(const std::string& tPt, bool isCmp) {
   if (tPt == "n") return isCmp ? "COL COMPAGNO" : "A MONTE";
   if (tPt == "sl") return "SOLA";
   if (tPt == "cl") return "COLONNA";
@@ -72,7 +72,7 @@ std::string tipoPartita(const std::string& tPt, bool isCmp) {
   return "";
 }
 
-void testo(DisplayObject& root, std::string_view path, const std::string& t) {
+void testoTab(DisplayObject& root, std::string_view path, const std::string& t) {
   if (auto* f = ui::findDeepAs<TextField>(root, path)) f->setText(t);
 }
 
@@ -99,25 +99,25 @@ void ScoreboardPanel::build() {
   });
   velo->y = -480;
   p.addChild(velo);
-  ui::addPicture(p, art::panelPicture(kPanelW, kPanelH + giu - su, art::PanelStyle::Cream, 28), kPanelX, kPanelY + su,
+  ui::addPicture(p, art::panelPicture(kTabW, kTabH + giu - su, art::PanelStyle::Cream, 28), kTabX, kTabY + su,
                  "sfn");
 
   // The top group: title, banner, comment, the sides' totals and the column headings.
   auto alto = std::make_shared<DisplayObject>("intestazionePunteggi");
-  ui::addLabel(*alto, m, "lblTitolo", "FINE PARTITA", stile(ui::titleStyle(), 56, art::kInk, TextAlign::Center),
-               kPanelX, 48, kPanelW, 64);
+  ui::addLabel(*alto, m, "lblTitolo", "FINE PARTITA", stileTab(ui::titleStyle(), 56, art::kInk, TextAlign::Center),
+               kTabX, 48, kTabW, 64);
   auto banner = std::make_shared<DisplayObject>("tavSola");
-  banner->addChild(piastra(300, 36, art::kGoldDark, art::kGold, art::kGoldDark, 18));
-  ui::addLabel(*banner, m, "txt", "", stile(ui::headingStyle(), 26, art::kInk, TextAlign::Center), 0, 3, 300, 32);
+  banner->addChild(piastraTab(300, 36, art::kGoldDark, art::kGold, art::kGoldDark, 18));
+  ui::addLabel(*banner, m, "txt", "", stileTab(ui::headingStyle(), 26, art::kInk, TextAlign::Center), 0, 3, 300, 32);
   banner->x = 170;
   banner->y = 110;
   banner->visible = false;
   alto->addChild(banner);
   auto commento = std::make_shared<DisplayObject>("txtCommento");
-  ui::addLabel(*commento, m, "txt2", "", stile(ui::headingStyle(), 34, Color::rgb(0x000000, 0.08), TextAlign::Center),
-               kPanelX + 21, 151, kPanelW - 40, 46);
-  ui::addLabel(*commento, m, "txt", "", stile(ui::headingStyle(), 34, art::kInk, TextAlign::Center), kPanelX + 20,
-               150, kPanelW - 40, 46);
+  ui::addLabel(*commento, m, "txt2", "", stileTab(ui::headingStyle(), 34, Color::rgb(0x000000, 0.08), TextAlign::Center),
+               kTabX + 21, 151, kTabW - 40, 46);
+  ui::addLabel(*commento, m, "txt", "", stileTab(ui::headingStyle(), 34, art::kInk, TextAlign::Center), kTabX + 20,
+               150, kTabW - 40, 46);
   alto->addChild(commento);
   // Layout 1: the two sides' points.
   auto lati = std::make_shared<DisplayObject>("punti");
@@ -131,19 +131,19 @@ void ScoreboardPanel::build() {
       {"puntiB", "lblPuntiB", 332, Color::rgb(0xbcd3ee), Color::rgb(0xe3eefb), art::kBlue},
   };
   for (const auto& t : tessere) {
-    ui::addPicture(*lati, piastra(260, 66, t.body, t.top, t.rim, 18), t.x, 200);
-    ui::addLabel(*lati, m, t.etichetta, "", stile(ui::headingStyle(), 22, Color::rgb(0x5a4630), TextAlign::Left),
+    ui::addPicture(*lati, piastraTab(260, 66, t.body, t.top, t.rim, 18), t.x, 200);
+    ui::addLabel(*lati, m, t.etichetta, "", stileTab(ui::headingStyle(), 22, Color::rgb(0x5a4630), TextAlign::Left),
                  t.x + 16, 205, 170, 28);
     ui::addLabel(*lati, m, "lbl" + std::string(t.nome) + "Punti", "PUNTI",
-                 stile(ui::hintStyle(), 16, Color::rgb(0x6b5a44), TextAlign::Left), t.x + 16, 235, 120, 24);
-    ui::addLabel(*lati, m, t.nome, "0", stile(ui::titleStyle(), 54, art::kInk, TextAlign::Right), t.x + 130, 202,
+                 stileTab(ui::hintStyle(), 16, Color::rgb(0x6b5a44), TextAlign::Left), t.x + 16, 235, 120, 24);
+    ui::addLabel(*lati, m, t.nome, "0", stileTab(ui::titleStyle(), 54, art::kInk, TextAlign::Right), t.x + 130, 202,
                  114, 62);
   }
   alto->addChild(lati);
   // Layout 2: a wide banner in the sides' place.
   auto fascia = std::make_shared<DisplayObject>("tavLiscio");
-  fascia->addChild(piastra(496, 70, Color::rgb(0x2a1d12, 0.88), Color::rgb(0x4a3522, 0.88), art::kGold, 20));
-  ui::addLabel(*fascia, m, "txt", "", stile(ui::headingStyle(), 38, art::kGoldLight, TextAlign::Center), 0, 12, 496,
+  fascia->addChild(piastraTab(496, 70, Color::rgb(0x2a1d12, 0.88), Color::rgb(0x4a3522, 0.88), art::kGold, 20));
+  ui::addLabel(*fascia, m, "txt", "", stileTab(ui::headingStyle(), 38, art::kGoldLight, TextAlign::Center), 0, 12, 496,
                48);
   fascia->x = 72;
   fascia->y = 198;
@@ -154,37 +154,37 @@ void ScoreboardPanel::build() {
     const char* t;
     double x, w;
     TextAlign a;
-  } colonne[] = {{"lblColNome", "GIOCATORE", kRowX + kPanelX + kColNome, kColNomeW, TextAlign::Left},
-                 {"lblColPunti", "PUNTI", kRowX + kPanelX + kColPunti, kColW, TextAlign::Center},
-                 {"lblColPartita", "PARTITA", kRowX + kPanelX + kColPartita, kColW, TextAlign::Center},
-                 {"lblColTotale", "TOTALE", kRowX + kPanelX + kColTotale, kColW, TextAlign::Center}};
+  } colonne[] = {{"lblColNome", "GIOCATORE", kTabRigaX + kTabX + kTabColNome, kTabColNomeW, TextAlign::Left},
+                 {"lblColPunti", "PUNTI", kTabRigaX + kTabX + kTabColPunti, kTabColW, TextAlign::Center},
+                 {"lblColPartita", "PARTITA", kTabRigaX + kTabX + kTabColPartita, kTabColW, TextAlign::Center},
+                 {"lblColTotale", "TOTALE", kTabRigaX + kTabX + kTabColTotale, kTabColW, TextAlign::Center}};
   for (const auto& c : colonne) {
-    ui::addLabel(*alto, m, c.nome, c.t, stile(ui::headingStyle(), 22, Color::rgb(0x6b5a44), c.a), c.x, 270, c.w, 26);
+    ui::addLabel(*alto, m, c.nome, c.t, stileTab(ui::headingStyle(), 22, Color::rgb(0x6b5a44), c.a), c.x, 270, c.w, 26);
   }
   alto->y += su;
   p.addChild(alto);
 
   // The score list: thirteen rows 95 units apart.
   auto lista = std::make_shared<ui::ListHost>(app_.tweens, "scrollerPunteggi", 3,
-                                              Rect{kPanelX, kListY + su, kPanelW, kListH});
+                                              Rect{kTabX, kTabListaY + su, kTabW, kTabListaH});
   lista_ = lista.get();
   p.addChild(lista);
   for (int i = 0; i < game::kRighePunteggi; ++i) {
     auto riga = std::make_shared<DisplayObject>("g" + std::to_string(i));
     auto aspetto = std::make_shared<Clip>("aspetto", 2);
-    aspetto->frame(1)->addChild(piastra(kRowW, kRowH, Color::rgb(0xeadbb0), Color::rgb(0xfff6dd), art::kGoldDark));
-    aspetto->frame(2)->addChild(piastra(kRowW, kRowH, Color::rgb(0xb7cdea), Color::rgb(0xe6f0fc), art::kBlue));
+    aspetto->frame(1)->addChild(piastraTab(kTabRigaW, kTabRigaH, Color::rgb(0xeadbb0), Color::rgb(0xfff6dd), art::kGoldDark));
+    aspetto->frame(2)->addChild(piastraTab(kTabRigaW, kTabRigaH, Color::rgb(0xb7cdea), Color::rgb(0xe6f0fc), art::kBlue));
     riga->addChild(aspetto);
-    ui::addLabel(*riga, m, "txtUtente", "", stile(ui::headingStyle(), 36, art::kInk, TextAlign::Left), kColNome, 18,
-                 kColNomeW, 48);
-    ui::addLabel(*riga, m, "txtPuntiPartita", "", stile(ui::headingStyle(), 34, Color::rgb(0x5a4630), TextAlign::Center),
-                 kColPunti, 19, kColW, 46);
-    ui::addLabel(*riga, m, "txtPunti", "", stile(ui::headingStyle(), 38, art::kInk, TextAlign::Center), kColPartita, 17,
-                 kColW, 50);
-    ui::addLabel(*riga, m, "txtPuntiTotali", "", stile(ui::headingStyle(), 38, art::kInk, TextAlign::Center),
-                 kColTotale, 17, kColW, 50);
-    riga->x = kRowX;
-    riga->y = 8 + i * kRowStep;
+    ui::addLabel(*riga, m, "txtUtente", "", stileTab(ui::headingStyle(), 36, art::kInk, TextAlign::Left), kTabColNome, 18,
+                 kTabColNomeW, 48);
+    ui::addLabel(*riga, m, "txtPuntiPartita", "", stileTab(ui::headingStyle(), 34, Color::rgb(0x5a4630), TextAlign::Center),
+                 kTabColPunti, 19, kTabColW, 46);
+    ui::addLabel(*riga, m, "txtPunti", "", stileTab(ui::headingStyle(), 38, art::kInk, TextAlign::Center), kTabColPartita, 17,
+                 kTabColW, 50);
+    ui::addLabel(*riga, m, "txtPuntiTotali", "", stileTab(ui::headingStyle(), 38, art::kInk, TextAlign::Center),
+                 kTabColTotale, 17, kTabColW, 50);
+    riga->x = kTabRigaX;
+    riga->y = 8 + i * kTabPasso;
     riga->visible = false;
     lista_->content().addChild(riga);
   }
@@ -193,9 +193,9 @@ void ScoreboardPanel::build() {
   auto basso = std::make_shared<DisplayObject>("comandiPunteggi");
   auto rispetto = std::make_shared<DisplayObject>("_rispetto");
   rispetto->addChild(art::panelPicture(520, 72, art::PanelStyle::Dark, 20));
-  ui::addLabel(*rispetto, m, "txtRisp", "", stile(ui::headingStyle(), 36, art::kGoldLight, TextAlign::Center), 0, 3,
+  ui::addLabel(*rispetto, m, "txtRisp", "", stileTab(ui::headingStyle(), 36, art::kGoldLight, TextAlign::Center), 0, 3,
                520, 40);
-  ui::addLabel(*rispetto, m, "txtRispTot", "", stile(ui::bodyStyle(), 16, art::kCreamDark, TextAlign::Center), 0, 43,
+  ui::addLabel(*rispetto, m, "txtRispTot", "", stileTab(ui::bodyStyle(), 16, art::kCreamDark, TextAlign::Center), 0, 43,
                520, 24);
   rispetto->x = 60;
   rispetto->y = 780;
@@ -226,11 +226,11 @@ void ScoreboardPanel::riempiRiga(int i, const game::RigaPunteggio& r, bool total
   }
   if (auto* f = campo("txtPunti")) {
     f->setText(r.resoconto);
-    f->setColor(colore(numero(r.resoconto), art::kInk));
+    f->setColor(coloreTab(numeroTab(r.resoconto), art::kInk));
   }
   if (auto* f = campo("txtPuntiTotali")) {
     f->setText(r.totale);
-    f->setColor(totali ? art::kInk : colore(numero(r.totale), art::kInk));
+    f->setColor(totali ? art::kInk : coloreTab(numeroTab(r.totale), art::kInk));
   }
 }
 
@@ -242,18 +242,18 @@ void ScoreboardPanel::mostra(const game::RisultatoPartita& r, bool totali, bool 
   const game::VistaPunteggi v = totali ? game::mostraPunteggiTotali(r) : game::mostraPunteggi(r);
   DisplayObject& p = *root_;
   lista_->scrollToTop();
-  testo(p, "lblTitolo", totali ? "TOTALI" : "FINE PARTITA");
+  testoTab(p, "lblTitolo", totali ? "TOTALI" : "FINE PARTITA");
   // The hand type: a small banner in layout 1, the wide one in layout 2.
-  const std::string tipo = tipoPartita(r.tPt, r.isCmp);
+  const std::string tipo = tipoPartitaTab(r.tPt, r.isCmp);
   if (DisplayObject* b = ui::findDeep(p, "tavSola")) b->visible = !totali && v.layout == 1 && !tipo.empty();
-  testo(p, "tavSola/txt", tipo);
+  testoTab(p, "tavSola/txt", tipo);
   if (DisplayObject* f = ui::findDeep(p, "punti")) f->visible = v.layout == 1;
   if (DisplayObject* f = ui::findDeep(p, "tavLiscio")) f->visible = v.layout == 2;
-  testo(p, "tavLiscio/txt", totali ? "CLASSIFICA DEL LOCALE" : tipo);
-  testo(p, "puntiA", std::to_string(v.puntiA));
-  testo(p, "puntiB", std::to_string(v.puntiB));
-  testo(p, "lblPuntiA", r.Ch.empty() ? "SQUADRA A" : "SQUADRA DI " + ui::toUpper(r.Ch));
-  testo(p, "lblPuntiB", "AVVERSARI");
+  testoTab(p, "tavLiscio/txt", totali ? "CLASSIFICA DEL LOCALE" : tipo);
+  testoTab(p, "puntiA", std::to_string(v.puntiA));
+  testoTab(p, "puntiB", std::to_string(v.puntiB));
+  testoTab(p, "lblPuntiA", r.Ch.empty() ? "SQUADRA A" : "SQUADRA DI " + ui::toUpper(r.Ch));
+  testoTab(p, "lblPuntiB", "AVVERSARI");
   if (DisplayObject* f = ui::findDeep(p, "lblColPunti")) f->visible = !totali && !r.abbandono();
   if (DisplayObject* f = ui::findDeep(p, "lblColPartita")) f->visible = !totali;
   // The rows.
@@ -268,17 +268,17 @@ void ScoreboardPanel::mostra(const game::RisultatoPartita& r, bool totali, bool 
     if (!f) continue;
     FontSpec font = f->font();
     font.size = 34;
-    while (font.size > 20 && app_.stage.textMetrics().lineWidth(font, v.commento) > kPanelW - 48) font.size -= 2;
+    while (font.size > 20 && app_.stage.textMetrics().lineWidth(font, v.commento) > kTabW - 48) font.size -= 2;
     f->setFont(font);
     f->y = (f->name == "txt" ? 150 : 151) + (34 - font.size) / 2;  // centred on the line
     f->setText(v.commento);
   }
   const int rispetto = r.resocontoLocale * r.posta;
-  testo(p, "txtRisp", game::testoRispetto(r.resocontoLocale, r.posta));
+  testoTab(p, "txtRisp", game::testoRispetto(r.resocontoLocale, r.posta));
   if (auto* f = ui::findDeepAs<TextField>(p, "txtRisp")) {
     f->setColor(rispetto > 0 ? Color::rgb(0x8fe3a0) : (rispetto < 0 ? art::kRedLight : art::kGoldLight));
   }
-  testo(p, "txtRispTot", "RISPETTO TOTALE: " + std::to_string(r.rispettoTotale));
+  testoTab(p, "txtRispTot", "RISPETTO TOTALE: " + std::to_string(r.rispettoTotale));
   // The ready toggle is a guest's; the host closes the panel alone.
   if (auto* b = ui::findDeepAs<Button>(p, "comandiPunteggi/cmdPronto")) {
     b->visible = ospite;
