@@ -63,6 +63,7 @@ App::App(Services servicesIn)
 App::~App() {
   *alive_ = false;
   signInTimer_.cancel();
+  unreachableTimer_.cancel();
   offlineMarker_.cancel();
   if (closingId_) stage.removeLifecycleListener(closingId_);
   // The screen's controls go now, while the stage they listen to still exists.

@@ -123,6 +123,9 @@ class App {
 
   // [SECTION] start-up ----------------------------------------------------------------------
   void completeHandler(bool ok);   // the anonymous sign-in's result
+  // Still not signed in this long after the start: the start-up screen says that the service
+  // cannot be reached (naming its address), and the sign-in goes on being retried.
+  static constexpr int64_t kUnreachableAfterMs = 4000;
 
   // [SECTION] lifecycle ---------------------------------------------------------------------
   void activateListener();
@@ -153,6 +156,11 @@ class App {
   void esciDallaStanza();          // leaves the room for the main menu
   void chiudiPartita();            // the game is closed (away too long): main menu and message
   void fOnKeyDown(KeyEvent& event) { backKey_.fOnKeyDown(event); }
+  // The Back key on the main menu: asks "VUOI CHIUDERE?" (a second Back keeps the game open);
+  // CHIUDI closes the game through Services::quit.
+  void chiediChiusura();
+  void chiudiGioco();
+  bool quitAsked = false;          // CHIUDI was tapped
   // Installs fOnKeyDown ahead of other key listeners (once; the login screen's set-up).
   void installBackKey();
   // Registers the activate and deactivate handlers (once; the main menu's set-up).
@@ -211,7 +219,9 @@ class App {
   ListenerId closingId_ = 0;
   std::unique_ptr<AdSlot> interstitial_;
   std::unique_ptr<AdSlot> rewardedVideoAd_;
+  void showUnreachable();
   TimerHandle signInTimer_;
+  TimerHandle unreachableTimer_;
   TimerHandle offlineMarker_;
   std::unique_ptr<ScreenView> current_;
   std::vector<std::unique_ptr<ScreenView>> retired_;  // screens left during their own handlers

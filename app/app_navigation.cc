@@ -24,6 +24,20 @@ void App::tornaAMainMenuDaStanza() { rooms().tornaAMainMenuDaStanza(); }
 
 void App::esciDallaStanza() { rooms().esciDallaStanza(); }
 
+void App::chiediChiusura() {
+  if (ui.confermaChiusura.visible()) {
+    ui.confermaChiusura.close();
+    return;
+  }
+  ui.confermaChiusura.onChiudi = [this] { chiudiGioco(); };
+  ui.confermaChiusura.open();
+}
+
+void App::chiudiGioco() {
+  quitAsked = true;
+  if (services.quit) services.quit();
+}
+
 void App::chiudiPartita() {
   appAppenaAperta = true;
   gotoScreen(screen::kMainMenu);
@@ -42,6 +56,8 @@ void App::installBackKey() {
     backKey_.setRow(s, [this] { tornaAMainMenuDaStat(); });
   }
   backKey_.setRow(screen::kClassifica, [this] { progress().tornaAMainMenuDaClassifica(); });
+  // On the main menu the Back key no longer leaves at once: the game asks first.
+  backKey_.setRow(screen::kMainMenu, [this] { chiediChiusura(); });
   backKey_.setRow(screen::kPub, [this] { tornaAMainMenuDaPub(); });
   backKey_.setRows(screen::kTavolo3, screen::kTavolo8, [this] {
     ui::hideFirstVisible(stage.root(), {"finePartita", "_msg", "mostraMonte", "mostraCartePrese"});

@@ -32,6 +32,7 @@ void App::start() {
   const bool alreadySignedIn = db.isSignedIn();
   if (!alreadySignedIn) {
     signInTimer_ = loop.after(1000, [this] { signIn(); });
+    unreachableTimer_ = loop.after(kUnreachableAfterMs, [this] { showUnreachable(); });
   }
 
   // 7. The connection check of the accounts (heartbeat, bandwidth test, network indicator).
@@ -93,8 +94,24 @@ void App::completeHandler(bool ok) {
   }
   signedIn = true;
   signInTimer_.cancel();
+  unreachableTimer_.cancel();
   if (Screen == screen::kAvvio) gotoScreen(screen::kLogin);
   mostraLoading(false);
+}
+
+void App::showUnreachable() {
+  if (signedIn || Screen != screen::kAvvio) return;
+  const std::string& address = services.settings.serviceAddress;
+  if (auto* text = dynamic_cast<TextField*>(find("irraggiungibile/txt"))) {
+    text->setText(address.empty() ? "Il servizio di gioco non risponde.\nNuovo tentativo in corso…"
+                                  : "Impossibile raggiungere il servizio di gioco\n" + address +
+                                        "\nNuovo tentativo in corso…");
+  }
+  if (DisplayObject* box = find("irraggiungibile")) box->visible = true;
+  const std::string line = "cannot reach the database service" + (address.empty() ? std::string() : " at " + address) +
+                           "; still trying in the background";
+  console(line);
+  if (services.noticeSink) services.noticeSink(line);
 }
 
 }  // namespace tarvola

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace tarvola {
@@ -49,24 +50,38 @@ bool parseNumber(std::string_view s, T& out) {
 }
 }  // namespace
 
-std::optional<DeviceFacts> parseDevice(std::string_view spec) {
+std::optional<DeviceFacts> parseDevice(std::string_view spec, std::string* why) {
+  auto refuse = [why](std::string reason) -> std::optional<DeviceFacts> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  const std::string form = "takes WxH@DPI[:android|ios|NAME], e.g. 1080x2340@420:android";
   DeviceFacts d;
   std::string_view os;
   if (size_t colon = spec.find(':'); colon != std::string_view::npos) {
     os = spec.substr(colon + 1);
     spec = spec.substr(0, colon);
-    if (os.empty()) return std::nullopt;
+    if (os.empty()) return refuse(form + " (nothing after ':')");
   }
   const size_t x = spec.find('x');
   const size_t at = spec.find('@');
-  if (x == std::string_view::npos || at == std::string_view::npos || at < x) return std::nullopt;
-  int w = 0, h = 0, dpi = 0;
+  if (x == std::string_view::npos || at == std::string_view::npos || at < x) return refuse(form);
+  int64_t w = 0, h = 0, dpi = 0;  // wide enough that a huge number is out of range, not malformed
   if (!parseNumber(spec.substr(0, x), w) || !parseNumber(spec.substr(x + 1, at - x - 1), h) ||
       !parseNumber(spec.substr(at + 1), dpi)) {
-    return std::nullopt;
+    return refuse(form);
   }
-  if (w < 100 || h < 100 || w > 10000 || h > 10000 || dpi < 50 || dpi > 2000) return std::nullopt;
-  d.screen = {w, h, double(dpi)};
+  struct Limit {
+    const char* name;
+    int64_t value, low, high;
+  };
+  for (const Limit& l : {Limit{"width", w, 100, 10000}, Limit{"height", h, 100, 10000}, Limit{"DPI", dpi, 50, 2000}}) {
+    if (l.value < l.low || l.value > l.high) {
+      return refuse("the " + std::string(l.name) + " " + std::to_string(l.value) + " is out of range (" +
+                    std::to_string(l.low) + " to " + std::to_string(l.high) + ")");
+    }
+  }
+  d.screen = {int(w), int(h), double(dpi)};
   if (os.empty() || os == "android") {
     d.osName = "Android";
     d.ios = false;

@@ -32,7 +32,8 @@ enum class Edge {
 double edgeShift(Edge edge, const LayoutOffsets& layout);
 
 // "WxH@DPI" with an optional ":android" or ":ios" or ":<system name>" ("1170x2532@460:ios",
-// "1536x2048@264:iPad OS"). Nothing when the text is not of that form or a number is out of range.
-std::optional<DeviceFacts> parseDevice(std::string_view spec);
+// "1536x2048@264:iPad OS"). Nothing when the text is not of that form or a number is out of range;
+// *why then says which (the value out of range and its range, or the form expected).
+std::optional<DeviceFacts> parseDevice(std::string_view spec, std::string* why = nullptr);
 
 }  // namespace tarvola

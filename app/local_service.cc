@@ -30,7 +30,8 @@ fs::path findServiceProgram() {
   return {};
 }
 
-std::unique_ptr<LocalService> LocalService::start(const fs::path& dataFolder, std::string* error) {
+std::unique_ptr<LocalService> LocalService::start(const fs::path& dataFolder, const Options& options,
+                                                 std::string* note, std::string* error) {
   const fs::path program = findServiceProgram();
   if (program.empty()) {
     *error = "tarvola-db not found beside the game nor on PATH";
@@ -48,18 +49,38 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& dataFolder, st
   // versions wrote a rules file here that let every device write; it must not linger as if used.
   fs::remove(data / "rules.json", ec);
 
-  ServiceProcessOptions options;
-  options.argv = {program.string(), "--listen", "127.0.0.1:0", "--data", data.string()};
-  options.stderrFile = logFile;
-  options.dieWithParent = true;
-  options.startTimeout = std::chrono::seconds(10);
+  const bool ipv6 = options.host.find(':') != std::string::npos;
+  auto startOn = [&](int port, std::string* why) {
+    ServiceProcessOptions process;
+    process.argv = {program.string(), "--listen",
+                    (ipv6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port), "--data",
+                    data.string()};
+    process.stderrFile = logFile;
+    process.dieWithParent = true;
+    process.startTimeout = std::chrono::seconds(10);
+    return ServiceProcess::start(process, why);
+  };
   std::string why;
-  std::unique_ptr<ServiceProcess> process = ServiceProcess::start(options, &why);
+  std::unique_ptr<ServiceProcess> process = startOn(options.port, &why);
+  if (!process && options.port != 0) {
+    // Most likely the port is taken (another service, a copy of the game on another data folder):
+    // any free port still lets this game play, at an address that others must be told.
+    std::string again;
+    process = startOn(0, &again);
+    if (process) {
+      *note = "port " + std::to_string(options.port) + " was not free (" + why + "; see " + logFile +
+              "), so the service took port " + std::to_string(process->port());
+    }
+  }
   if (!process) {
     *error = why + " (see " + logFile + ")";
     return nullptr;
   }
-  const std::string url = "ws://" + process->host() + ":" + std::to_string(process->port());
+  // A service on every address is reached from this machine over loopback.
+  std::string host = process->host();
+  if (host == "0.0.0.0") host = "127.0.0.1";
+  if (host == "[::]" || host == "::") host = "[::1]";
+  const std::string url = "ws://" + host + ":" + std::to_string(process->port());
   return std::unique_ptr<LocalService>(new LocalService(std::move(process), url));
 }
 

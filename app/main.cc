@@ -1,6 +1,11 @@
 // tarvola: the game client.
 //
-//   tarvola                                  the window, on the embedded default (its own tarvola-db)
+//   tarvola                                  the window, on the embedded default (its own tarvola-db
+//                                            on 127.0.0.1:7420, for this machine only)
+//   tarvola --host                           the same, open to the local network: others join with
+//                                            --server ws://ADDRESS:PORT (the addresses are printed)
+//   --listen ADDRESS                         the embedded service on that one address
+//   --port PORT                              the embedded service's port (default 7420; 0: any free)
 //   tarvola --server ws://HOST:PORT          the window, on a running tarvola-db (its web side,
 //                                            http://HOST:PORT, serves tempo.php and /speed/)
 //   tarvola --screenshot FILE --screen N     renders screen N offscreen into a PNG and exits
@@ -10,8 +15,16 @@
 //                                            (device.cred, one per --server address) and the
 //                                            embedded data live
 //   --verbose                                console lines on standard error
-#include <cctype>
+//
+// Exit status: 0 closed, 1 a failure (said on standard error), 2 a bad command line (with the
+// usage), 3 no display to open the window on, 4 the data folder is taken and this copy cannot join
+// the copy that holds it (app/data_folder_claim.h).
+#include <arpa/inet.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
 
 #include <chrono>
 #include <csignal>
@@ -22,7 +35,9 @@
 
 #include "account/database_account_backend.h"
 #include "app/app.h"
+#include "app/data_folder_claim.h"
 #include "app/device.h"
+#include "app/host_addresses.h"
 #include "app/local_service.h"
 #include "app/memory_fallback_database.h"
 #include "app/screen_view.h"
@@ -35,13 +50,19 @@
 #include "platform/remote_database.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_frame_loop.h"
 
 using namespace tarvola;
 
 namespace {
 
+constexpr int kExitNoDisplay = 3;
+constexpr int kExitDataFolderTaken = 4;
+
 struct Options {
   std::string server;
+  LocalService::Options service;
+  bool serviceGiven = false;  // --host, --listen or --port
   std::string screenshot;
   std::optional<int> screen;
   std::optional<DeviceFacts> device;
@@ -52,7 +73,8 @@ struct Options {
 
 int usage(const std::string& why) {
   std::cerr << "tarvola: " << why << "\n"
-            << "usage: tarvola [--server ws://HOST:PORT] [--device WxH@DPI[:android|ios]] [--data DIR]\n"
+            << "usage: tarvola [--host | --listen ADDRESS] [--port PORT] [--server ws://HOST:PORT]\n"
+            << "               [--device WxH@DPI[:android|ios]] [--data DIR]\n"
             << "               [--screenshot FILE --screen N] [--headless MS] [--verbose]\n";
   return 2;
 }
@@ -99,9 +121,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.screen = int(n);
     } else if (arg == "--device") {
       if (!value(v)) return std::nullopt;
-      o.device = parseDevice(v);
+      std::string why;
+      o.device = parseDevice(v, &why);
       if (!o.device) {
-        error = "--device takes WxH@DPI[:android|ios], e.g. 1080x2340@420:android";
+        error = "--device " + v + ": " + why;
         return std::nullopt;
       }
     } else if (arg == "--data") {
@@ -113,6 +136,26 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.headlessMs = ms;
+    } else if (arg == "--host") {
+      o.service.host = "0.0.0.0";
+      o.serviceGiven = true;
+    } else if (arg == "--listen") {
+      if (!value(v)) return std::nullopt;
+      in6_addr parsed;
+      if (::inet_pton(AF_INET, v.c_str(), &parsed) != 1 && ::inet_pton(AF_INET6, v.c_str(), &parsed) != 1) {
+        error = "--listen " + v + ": takes a numeric address of this machine, e.g. 192.168.1.20";
+        return std::nullopt;
+      }
+      o.service.host = v;
+      o.serviceGiven = true;
+    } else if (arg == "--port") {
+      int64_t port = 0;
+      if (!value(v) || !parseInt(v, port) || port < 0 || port > 65535) {
+        if (error.empty()) error = "--port " + v + ": takes a port 1 to 65535 (0: any free port)";
+        return std::nullopt;
+      }
+      o.service.port = int(port);
+      o.serviceGiven = true;
     } else if (arg == "--verbose") {
       o.verbose = true;
     } else {
@@ -124,15 +167,26 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     error = "--screenshot and --screen go together";
     return std::nullopt;
   }
-  if (!o.server.empty() && webServerOf(o.server).empty()) {
-    error = "--server takes ws://HOST:PORT, e.g. ws://127.0.0.1:7420";
+  if (!o.server.empty() && o.serviceGiven) {
+    error = "--host, --listen and --port are for the game's own service; with --server it plays on another";
     return std::nullopt;
+  }
+  if (!o.server.empty()) {
+    // The service speaks at its root: a path would reach nothing, so it is refused as a typo.
+    std::string why;
+    const std::optional<net::WebSocketUrl> url = net::parseWebSocketUrl(o.server, &why);
+    if (url && url->target != "/") why = "takes no path (" + url->target + ")";
+    if (!url || url->target != "/") {
+      error = "--server " + o.server + ": " + why + "; it takes ws://HOST:PORT, e.g. ws://192.168.1.20:7420";
+      return std::nullopt;
+    }
   }
   return o;
 }
 
-AppSettings defaultSettings(const std::string& webServer) {
+AppSettings defaultSettings(const std::string& webServer, const std::string& serviceAddress = "") {
   AppSettings s;
+  s.serviceAddress = serviceAddress;
   s.adUnitInterAndroid = "house/interstitial/android";
   s.adUnitInterIos = "house/interstitial/ios";
   s.adUnitPremioAndroid = "house/rewarded/android";
@@ -155,20 +209,51 @@ std::string credentialFileName(const std::string& server) {
   return name + ".cred";
 }
 
+// Tells the player where the embedded service listens and what others type to join it.
+void announceService(const LocalService& service) {
+  std::string host = service.listenHost();
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  const std::vector<std::string> others = joinAddresses(host, service.port(), machineAddresses());
+  const bool open = host == "0.0.0.0" || host == "::";
+  if (!open && others.empty()) {
+    std::cerr << "tarvola: database service on " << service.url()
+              << ", for this machine only (tarvola --host opens it to the local network)\n";
+    return;
+  }
+  std::cerr << "tarvola: database service on " << service.listenHost() << ":" << service.port()
+            << (open ? ", open to the local network" : "") << "\n";
+  if (others.empty()) {
+    std::cerr << "tarvola: this machine has no network address but loopback: nobody else can join yet\n";
+    return;
+  }
+  std::cerr << "tarvola: other players join with:\n";
+  for (const std::string& url : others) std::cerr << "  scripts/play --server " << url << "\n";
+}
+
 // The database of this run: a RemoteDatabase on --server, the embedded default otherwise (the
-// in-memory fallback when its service cannot start); and the web server the accounts use
-// (tempo.php, /speed/), the database service's own web side.
+// in-memory fallback when its service cannot start), or the service of the first copy of the game
+// on this data folder; and the web server the accounts use (tempo.php, /speed/), the database
+// service's own web side.
 class ClientDatabase {
  public:
-  ClientDatabase(EventLoop& loop, const Options& o, const std::filesystem::path& dataFolder) {
+  // claim: this copy's data folder (nothing kept when it is null: a headless run without --data).
+  ClientDatabase(EventLoop& loop, const Options& o, const DataFolderClaim* claim) {
+    const std::filesystem::path dataFolder = claim ? claim->folder : std::filesystem::path();
     std::string url = o.server;
-    if (url.empty() && !dataFolder.empty()) {
-      // The embedded default: our own service on a loopback port, data in the data folder.
-      std::string error;
-      localService_ = LocalService::start(dataFolder, &error);
+    if (url.empty() && claim && !claim->firstCopyService.empty()) {
+      url = claim->firstCopyService;
+      std::cerr << "tarvola: another copy of the game plays on this data folder; this one joins its service " << url
+                << " as a player of its own (its data in " << dataFolder.string() << ")\n";
+    } else if (url.empty() && !dataFolder.empty()) {
+      // The embedded default: our own service, data in the data folder.
+      std::string note, error;
+      localService_ = LocalService::start(dataFolder, o.service, &note, &error);
       if (localService_) {
         url = localService_->url();
-        std::cerr << "tarvola: database service on " << url << " (other players: --server " << url << ")\n";
+        if (!note.empty()) std::cerr << "tarvola: " << note << "\n";
+        announceService(*localService_);
+        // A second copy on this data folder reads here which service to join.
+        if (claim->lock) claim->lock->writeNote(dataFolderNote(long(::getpid()), url));
       } else {
         std::cerr << "tarvola: " << error << "; playing on an in-memory database that keeps nothing\n";
       }
@@ -177,17 +262,19 @@ class ClientDatabase {
       RemoteDatabaseOptions ro;
       ro.url = url;
       if (!dataFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(dataFolder, ec);
-        ro.credentialFile = (dataFolder / credentialFileName(o.server)).string();
+        // The embedded service keeps "device.cred"; a joined or named service a file of its own.
+        ro.credentialFile = (dataFolder / credentialFileName(localService_ ? std::string() : url)).string();
       }
       remote_ = std::make_unique<RemoteDatabase>(loop, ro);
       webServer_ = webServerOf(url);
+      serviceAddress_ = url;
     } else {
       // Nobody else reaches the fallback, and it has no web side: webServer_ stays "".
       fallback_ = std::make_unique<MemoryFallbackDatabase>(loop);
     }
   }
+  // The address of the service played on ("" on the in-memory fallback).
+  const std::string& serviceAddress() const { return serviceAddress_; }
   Database& connection() { return remote_ ? static_cast<Database&>(*remote_) : fallback_->connection(); }
   // Runs the loop until the service has answered everything this client sent (the closing
   // presence code and its disconnect registration among them), the connection is lost, or bound
@@ -206,6 +293,7 @@ class ClientDatabase {
   const std::string& webServer() const { return webServer_; }
 
  private:
+  std::string serviceAddress_;
   std::unique_ptr<LocalService> localService_;  // outlives the connection to it
   std::unique_ptr<RemoteDatabase> remote_;
   std::unique_ptr<MemoryFallbackDatabase> fallback_;
@@ -262,8 +350,16 @@ int headless(const Options& o) {
   SystemClock clock;
   EventLoop loop(clock);
   // With --data the run keeps its store and data there; without, nothing is written.
-  const std::filesystem::path data = o.data.empty() ? std::filesystem::path() : std::filesystem::path(o.data);
-  ClientDatabase db(loop, o, data);
+  std::optional<DataFolderClaim> claim;
+  if (!o.data.empty()) {
+    claim = claimDataFolder(o.data);
+    if (!claim->lock) {
+      std::cerr << "tarvola: " << claim->refusal << "\n";
+      return kExitDataFolderTaken;
+    }
+  }
+  const std::filesystem::path data = claim ? claim->folder : std::filesystem::path();
+  ClientDatabase db(loop, o, claim ? &*claim : nullptr);
   std::unique_ptr<LocalStore> store;
   if (data.empty()) {
     store = std::make_unique<MemoryLocalStore>();
@@ -278,9 +374,11 @@ int headless(const Options& o) {
   auto sink = o.verbose ? std::function<void(std::string_view)>(
                               [](std::string_view l) { std::cerr << l << "\n"; })
                         : nullptr;
-  App app(Services{loop, db.connection(), *store, backend, audio, haptics, ads, device,
-                   defaultSettings(db.webServer()), nullptr, sink, &http,
-                   account::PasswordHashCost::interactive()});
+  Services services{loop, db.connection(), *store, backend, audio, haptics, ads, device,
+                    defaultSettings(db.webServer(), db.serviceAddress()), nullptr, sink, &http,
+                    account::PasswordHashCost::interactive()};
+  services.noticeSink = [](std::string_view line) { std::cerr << "tarvola: " << line << "\n"; };
+  App app(std::move(services));
   app.start();
   const int64_t end = loop.uptimeMs() + *o.headlessMs;
   while (loop.uptimeMs() < end) {
@@ -306,47 +404,76 @@ void installStopSignals() {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// The window's size when the game last closed, kept in the data folder (not in the local store,
+// which holds the player's own keys only).
+constexpr const char* kWindowSizeFile = "window-size";
+
+std::optional<PixelSize> rememberedWindowSize(const std::filesystem::path& folder) {
+  std::ifstream in(folder / kWindowSizeFile);
+  PixelSize size;
+  if (in >> size.width >> size.height && size.width > 0 && size.height > 0) return size;
+  return std::nullopt;
+}
+
+void rememberWindowSize(const std::filesystem::path& folder, PixelSize size) {
+  const std::filesystem::path file = folder / kWindowSizeFile;
+  const std::filesystem::path temporary = file.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << size.width << " " << size.height << "\n";
+    if (!out) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file, ec);
+}
+
 int window(const Options& o) {
-  const std::filesystem::path data = dataFolderOf(o);
+  DataFolderClaim claim = claimDataFolder(dataFolderOf(o));
+  if (!claim.lock) {
+    std::cerr << "tarvola: " << claim.refusal << "\n";
+    return kExitDataFolderTaken;
+  }
   DeviceFacts device = o.device.value_or(DeviceFacts{});
   SdlBackendOptions bo;
-  // A window of the device's shape, 960 pixels high.
-  bo.height = 960;
-  bo.width = std::max(320, int(960.0 * device.screen.width / device.screen.height));
+  // The largest window of the design's shape (or the device's) that fits the display, or the
+  // player's own size from the last run.
+  bo.fitAspect = o.device ? double(device.screen.width) / device.screen.height : Stage::kWidth / Stage::kHeight;
+  bo.remembered = rememberedWindowSize(claim.folder);
   if (o.device) bo.device = device.screen;
   SdlBackend backend(bo);
   if (!backend.ok()) {
     std::cerr << "tarvola: " << backend.error() << "\n";
-    return 1;
+    return backend.error().rfind("no display", 0) == 0 ? kExitNoDisplay : 1;
   }
   if (!o.device) device.screen = backend.screenSize();
   SystemClock clock;
   EventLoop loop(clock);
-  ClientDatabase db(loop, o, data);
+  ClientDatabase db(loop, o, &claim);
   auto sink = o.verbose ? std::function<void(std::string_view)>(
                               [](std::string_view l) { std::cerr << l << "\n"; })
                         : nullptr;
-  FileLocalStore store(data, [](const std::string& line) { std::cerr << "tarvola: " << line << "\n"; });
+  FileLocalStore store(claim.folder, [](const std::string& line) { std::cerr << "tarvola: " << line << "\n"; });
   SdlAudio audio([](Sound s) { return synthesizeSound(s); });
   NullHaptics haptics;
   HouseAds ads(loop);
   BeastHttp http(loop);
-  App app(Services{loop, db.connection(), store, backend, audio, haptics, ads, device,
-                   defaultSettings(db.webServer()), nullptr, sink, &http,
-                   account::PasswordHashCost::interactive()});
+  Services services{loop, db.connection(), store, backend, audio, haptics, ads, device,
+                    defaultSettings(db.webServer(), db.serviceAddress()), nullptr, sink, &http,
+                    account::PasswordHashCost::interactive()};
+  Stage* stage = nullptr;
+  services.quit = [&backend, &stage] {
+    if (stage) backend.requestQuit(*stage);
+  };
+  services.noticeSink = [](std::string_view line) { std::cerr << "tarvola: " << line << "\n"; };
+  App app(std::move(services));
+  stage = &app.stage;
   ads.attach(&app.stage);
   app.start();
   installStopSignals();
-  while (backend.pumpEvents(app.stage)) {
-    if (gStopSignal) {
-      // Ctrl-C or a SIGTERM in the terminal closes the game as closing its window does.
-      app.stage.closing();
-      break;
-    }
-    loop.runReady();
-    backend.render(app.stage);
-    loop.waitForWork(std::chrono::milliseconds(16));
-  }
+  // Ctrl-C or a SIGTERM in the terminal closes the game as closing its window does.
+  SdlFrameLoop frames(backend, loop, app.stage);
+  frames.run([] { return gStopSignal != 0; });
+  rememberWindowSize(claim.folder, backend.windowSize());
   db.finishRequests(loop, std::chrono::milliseconds(2000));
   store.flush();
   return 0;

@@ -44,6 +44,9 @@ struct AppSettings {
   std::array<TestAccount, 4> testAccounts;     // cmdTest0 .. cmdTest3
   std::string webServer;                       // base address of tempo.php and the test files
   std::vector<std::string> bandwidthTestFiles; // the download-speed test's files
+  // The database service's address as the player gave it or the game started it (ws://HOST:PORT),
+  // named when it cannot be reached; "" on the in-memory fallback.
+  std::string serviceAddress;
 };
 
 struct Services {
@@ -62,6 +65,12 @@ struct Services {
   Http* http = nullptr;
   // The cost of the password hash a registration writes (tests pass the minimum).
   account::PasswordHashCost passwordHashCost = account::PasswordHashCost::interactive();
+  // Closes the game as closing its window does (the main menu's "VUOI CHIUDERE?"); unset: nothing
+  // to close (tests read App::quitAsked).
+  std::function<void()> quit = {};
+  // Lines the player must read without --verbose (the service cannot be reached): the program
+  // prints them on standard error.
+  std::function<void(std::string_view)> noticeSink = {};
 };
 
 }  // namespace tarvola

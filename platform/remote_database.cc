@@ -559,7 +559,9 @@ void RemoteDatabase::signInAnonymously(ResultHandler done) {
   if (c.ready()) c.sendSignIn();
 }
 
-bool RemoteDatabase::isSignedIn() const { return core_->signedIn; }
+// A device holding its credential counts as signed in: the connection signs it in again by
+// itself on every (re)connection, so nothing waits for the first one.
+bool RemoteDatabase::isSignedIn() const { return core_->signedIn || !core_->credential.empty(); }
 
 void RemoteDatabase::logIn(std::string_view user, std::string_view password, LoginHandler done) {
   Core& c = *core_;

@@ -44,6 +44,8 @@ class RemoteDatabase final : public Database {
   RemoteDatabase& operator=(const RemoteDatabase&) = delete;
 
   void signInAnonymously(ResultHandler done) override;
+  // True once signed in, and from the start for a device whose stored credential the connection
+  // presents on connecting (so a start-up need not wait for the network).
   bool isSignedIn() const override;
   void logIn(std::string_view user, std::string_view password, LoginHandler done) override;
   void logOut() override;

@@ -33,6 +33,8 @@ namespace tarvola::server {
 
 // The exit code of tarvola-db when it stops on a storage failure (docs/server.md, "Exit codes").
 inline constexpr int kExitStorageFailure = 70;
+// The exit code when another process owns the data directory (its lock file "lock" is held).
+inline constexpr int kExitDataDirectoryInUse = 75;
 
 // The journal file grows by this much at a time, zeros written ahead of the records.
 inline constexpr uint64_t kJournalReserveStep = 4 << 20;

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/access_rules.h"
+#include "platform/folder_lock.h"
 #include "server/http_routes.h"
 #include "server/journal_store.h"
 #include "server/network.h"
@@ -80,9 +81,26 @@ int main(int argc, char** argv) {
   }
   auto endpoint = parseEndpoint(settings->listen);
   if (!endpoint) {
-    logLine("--listen: expected HOST:PORT with a numeric address, got '" + settings->listen + "'");
+    std::cerr << server::refusal("--listen: expected HOST:PORT with a numeric address and a port 0 to 65535, got '" +
+                                 settings->listen + "'");
     return 2;
   }
+
+  // One service owns a data directory: a second one would write the same journal. The lock lasts
+  // as long as the process; the kernel drops it however the process ends.
+  std::string holder, error;
+  auto dataLock = FolderLock::acquire(settings->dataDir, "lock", &holder, &error);
+  if (!dataLock) {
+    if (!error.empty()) {
+      logLine("cannot open the data directory: " + error);
+      return 1;
+    }
+    logLine("the data directory " + settings->dataDir + " is in use by another tarvola-db" +
+            (holder.empty() ? std::string() : " (" + holder.substr(0, holder.find('\n')) + ")") +
+            ": one service owns a data directory at a time");
+    return server::kExitDataDirectoryInUse;
+  }
+  dataLock->writeNote("pid " + std::to_string(::getpid()) + "\n");
 
   std::string rulesText = db::kDefaultAccessRules;
   if (!settings->rulesFile.empty()) {
@@ -95,7 +113,6 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     rulesText = text.str();
   }
-  std::string error;
   auto rules = db::AccessRules::parseText(rulesText, &error);
   if (!rules) {
     logLine("rules file " + (settings->rulesFile.empty() ? "(built in)" : settings->rulesFile) + ": " + error);

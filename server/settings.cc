@@ -10,6 +10,16 @@ namespace tarvola::server {
 
 namespace po = boost::program_options;
 
+namespace {
+
+constexpr const char* kUsage = "usage: tarvola-db --listen HOST:PORT --data DIR [options]";
+
+}  // namespace
+
+std::string refusal(const std::string& why) {
+  return "tarvola-db: " + why + "\n" + kUsage + " (tarvola-db --help lists the options)\n";
+}
+
 std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode) {
   Settings s;
   std::string config, speedSizes, logLevel = "info";
@@ -46,19 +56,19 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
     }
     po::notify(vm);
   } catch (const po::error& e) {
-    *message = std::string(e.what()) + "\n";
+    *message = refusal(e.what());
     *exitCode = 2;
     return std::nullopt;
   }
   if (vm.count("help")) {
     std::ostringstream out;
-    out << "usage: tarvola-db --listen HOST:PORT --data DIR [options]\n" << options;
+    out << kUsage << "\n" << options;
     *message = out.str();
     *exitCode = 0;
     return std::nullopt;
   }
   auto bad = [&](std::string why) -> std::optional<Settings> {
-    *message = why + "\n";
+    *message = refusal(why);
     *exitCode = 2;
     return std::nullopt;
   };

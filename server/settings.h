@@ -33,6 +33,9 @@ struct Settings {
 
 // Parses argv. Returns nothing and fills *message (help text or the error) when the program should
 // exit; *exitCode is then 0 for --help and 2 for a bad command line.
+// A refused command line is answered "tarvola-db: <why>" and the usage line (refusal()).
 std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode);
+// "tarvola-db: <why>", then the usage line: what a bad command line prints on standard error.
+std::string refusal(const std::string& why);
 
 }  // namespace tarvola::server

@@ -13,6 +13,7 @@ tarvola_test(app_test
     ${CMAKE_CURRENT_LIST_DIR}/app_device_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/app_lifecycle_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/app_ads_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/app_desktop_test.cc
   LIBS tarvola_test_world)
 
 tarvola_test(app_screenshot_test

@@ -68,9 +68,21 @@ TEST(Device, ParsesTheDeviceFlag) {
   auto android = parseDevice("1080x2340@420");
   ASSERT_TRUE(android);
   EXPECT_FALSE(android->ios);
-  for (const char* bad : {"", "1080x2340", "x@", "1080x@420", "10x10@420", "1080x2340@abc",
-                          "1080x2340@420:", "99999999999x1@1", "1080 x2340@420"}) {
-    EXPECT_FALSE(parseDevice(bad)) << bad;
+  // Each refusal says why: the value out of range with its range, or the form expected.
+  struct Bad {
+    const char* spec;
+    const char* why;
+  };
+  for (const Bad& bad : {Bad{"", "takes WxH@DPI"}, Bad{"1080x2340", "takes WxH@DPI"}, Bad{"x@", "takes WxH@DPI"},
+                         Bad{"1080x@420", "takes WxH@DPI"}, Bad{"1080x2340@abc", "takes WxH@DPI"},
+                         Bad{"1080x2340@420:", "nothing after ':'"}, Bad{"1080 x2340@420", "takes WxH@DPI"},
+                         Bad{"10x1000@420", "the width 10 is out of range (100 to 10000)"},
+                         Bad{"1000x10001@420", "the height 10001 is out of range (100 to 10000)"},
+                         Bad{"1080x2340@49", "the DPI 49 is out of range (50 to 2000)"},
+                         Bad{"99999999999x1000@420", "the width 99999999999 is out of range"}}) {
+    std::string why;
+    EXPECT_FALSE(parseDevice(bad.spec, &why)) << bad.spec;
+    EXPECT_NE(why.find(bad.why), std::string::npos) << bad.spec << ": " << why;
   }
 }
 

@@ -78,7 +78,9 @@ TEST(AppStartup, StoredUserSkipsTheLoginButTheBackKeyAndMessageTapsAreInstalled)
   ASSERT_EQ(c.screen(), screen::kMainMenu);
   EXPECT_EQ(c.app->utente, "anna");
   EXPECT_EQ(c.field("txtUtente")->text(), "ANNA");
-  EXPECT_FALSE(c.back());  // the main menu leaves the key to the platform
+  EXPECT_TRUE(c.back());  // the main menu asks before the game closes (app_desktop_test.cc)
+  EXPECT_TRUE(c.shows("confermaChiusura"));
+  EXPECT_TRUE(c.back());
   ASSERT_TRUE(c.tap("cmdRegole"));
   EXPECT_TRUE(c.back());
   EXPECT_EQ(c.screen(), screen::kMainMenu);

@@ -78,26 +78,57 @@ void SettingsDialog::open() {
   clip_->visible = true;
 }
 
+namespace {
+
+struct ConfirmationButtons {
+  Button* leave;
+  Button* stay;
+};
+
+// The look of a yes/no question: a dark panel with a title, a line of text, a red button that
+// goes and a green one that stays.
+ConfirmationButtons addConfirmation(Clip& clip, const TextMetrics& m, const std::string& title, const std::string& body,
+                                    const char* leaveName, const std::string& leaveLabel, const char* stayName,
+                                    const std::string& stayLabel) {
+  addVeil(clip);
+  addPicture(clip, art::panelPicture(540, 340, art::PanelStyle::Dark, 26), 50, 310, "sfn");
+  addLabel(clip, m, "lblTitolo", title, titleStyle(), 50, 340, 540, 70);
+  TextStyle text = bodyStyle();
+  text.align = TextAlign::Center;
+  addLabel(clip, m, "txt", body, text, 90, 420, 460, 70);
+  return {addButton(clip, m, leaveName, leaveLabel, 90, 530, 210, 70, art::ButtonStyle::Red),
+          addButton(clip, m, stayName, stayLabel, 340, 530, 210, 70, art::ButtonStyle::Green)};
+}
+
+}  // namespace
+
 LeaveRoomDialog::LeaveRoomDialog(UiContext& ui, DisplayObject& layer) {
   clip_ = std::make_shared<Clip>("confermaUscita");
   clip_->visible = false;
-  addVeil(*clip_);
-  addPicture(*clip_, art::panelPicture(540, 340, art::PanelStyle::Dark, 26), 50, 310, "sfn");
-  const TextMetrics& m = ui.metrics();
-  addLabel(*clip_, m, "lblTitolo", "VUOI USCIRE?", titleStyle(), 50, 340, 540, 70);
-  TextStyle body = bodyStyle();
-  body.align = TextAlign::Center;
-  addLabel(*clip_, m, "txt", "Se esci dalla stanza tornerai al menu principale.", body, 90, 420,
-           460, 70);
-  Button* esci = addButton(*clip_, m, "cmdEsci", "ESCI", 90, 530, 210, 70, art::ButtonStyle::Red);
-  Button* rimani = addButton(*clip_, m, "cmdRimani", "RIMANI", 340, 530, 210, 70, art::ButtonStyle::Green);
-  esci->onTap = [this](Button&) {
+  const ConfirmationButtons b = addConfirmation(*clip_, ui.metrics(), "VUOI USCIRE?",
+                                                "Se esci dalla stanza tornerai al menu principale.", "cmdEsci", "ESCI",
+                                                "cmdRimani", "RIMANI");
+  b.leave->onTap = [this](Button&) {
     if (onEsci) onEsci();
   };
-  rimani->onTap = [this](Button&) {
+  b.stay->onTap = [this](Button&) {
     if (onRimani) onRimani();
     else close();
   };
+  layer.addChild(clip_);
+}
+
+QuitGameDialog::QuitGameDialog(UiContext& ui, DisplayObject& layer) {
+  clip_ = std::make_shared<Clip>("confermaChiusura");
+  clip_->visible = false;
+  const ConfirmationButtons b = addConfirmation(*clip_, ui.metrics(), "VUOI CHIUDERE?",
+                                                "Il gioco si chiuderà: potrai rientrare quando vuoi.",
+                                                "cmdChiudiGioco", "CHIUDI", "cmdResta", "RESTA");
+  b.leave->onTap = [this](Button&) {
+    close();
+    if (onChiudi) onChiudi();
+  };
+  b.stay->onTap = [this](Button&) { close(); };
   layer.addChild(clip_);
 }
 

@@ -46,4 +46,18 @@ class LeaveRoomDialog {
   std::shared_ptr<Clip> clip_;
 };
 
+// The question the Back key (Escape) asks on the main menu before the game closes: CHIUDI closes
+// it (onChiudi), RESTA and a second Back keep it open.
+class QuitGameDialog {
+ public:
+  QuitGameDialog(UiContext& ui, DisplayObject& layer);
+  void open() { clip_->visible = true; }
+  void close() { clip_->visible = false; }
+  bool visible() const { return clip_->visible; }
+  std::function<void()> onChiudi;
+
+ private:
+  std::shared_ptr<Clip> clip_;
+};
+
 }  // namespace tarvola::ui

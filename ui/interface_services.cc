@@ -6,6 +6,7 @@ InterfaceServices::InterfaceServices(UiContext& ui, DisplayObject& overlayLayer,
                                      Console::Sink consoleSink)
     : settings(ui, overlayLayer),
       confermaUscita(ui, overlayLayer),
+      confermaChiusura(ui, overlayLayer),
       tableMessages(ui, overlayLayer),
       notification(ui, overlayLayer),
       messageBox(ui, overlayLayer),

@@ -34,6 +34,7 @@ class InterfaceServices {
 
   SettingsDialog settings;
   LeaveRoomDialog confermaUscita;
+  QuitGameDialog confermaChiusura;
   TableMessages tableMessages;
   Notification notification;
   MessageBox messageBox;

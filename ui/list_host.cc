@@ -37,6 +37,8 @@ ListHost::ListHost(TweenEngine& tweens, std::string name, int variant, Rect wind
     scroller_.touchDown(e.stagePoint);
     mouseOver_ = true;
   });
+  // The mouse wheel and the touchpad scroll the list as a drag would, inside its bounds.
+  content_->onWheel = [this](double dy) { return scroller_.scrollBy(dy); };
 
   if (settings_.friendsForm) {
     auto add = std::make_shared<Button>("cmdAddAmico");

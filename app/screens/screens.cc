@@ -22,6 +22,15 @@ class StartupScreen final : public ScreenView {
   void build() override {
     ui::addFeltBackground(root(), 480);  // the offsets are not known yet: cover any screen
     ui::addPicture(root(), logoPicture(520, 260), 60, 200, "logo");
+    // Shown by the start-up when the service does not answer (App::showUnreachable).
+    auto box = std::make_shared<DisplayObject>("irraggiungibile");
+    box->visible = false;
+    ui::addPicture(*box, art::panelPicture(560, 190, art::PanelStyle::Dark, 24), 40, 560, "sfn");
+    ui::addPicture(*box, art::iconPicture(art::Icon::Connection4, 56, false), 68, 590, "icona");
+    ui::TextStyle style = ui::bodyStyle();
+    style.align = TextAlign::Center;
+    ui::addLabel(*box, app.stage.textMetrics(), "txt", "", style, 130, 585, 450, 150);
+    root().addChild(box);
   }
 };
 

@@ -261,6 +261,7 @@ TakenCardsViewer::TakenCardsViewer(const TextMetrics& metrics, TweenEngine& twee
     scroller_->release();
     mouseOver_ = false;
   });
+  content_->onWheel = [this](double dy) { return scroller_->scrollBy(dy); };
   tavSola_ = label(*panel_, metrics, "tavSola", "Sola", kFontBebas, 26, art::kGoldLight, 170, -410, 120, 34);
   tavSola_->visible = false;
   tavLiscio_ = label(*panel_, metrics, "tavLiscio", "Liscio", kFontBebas, 26, art::kGoldLight, 170, -410, 120, 34);

@@ -73,6 +73,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   bool touchChildren = true;
   // A rectangle in own coordinates that takes touches even where nothing is drawn.
   std::optional<Rect> hitArea;
+  // The mouse wheel or the touchpad over this object or one of its descendants (see
+  // Stage::wheel): dy in stage units, positive when turned up. Returns true when it scrolled
+  // something, which ends the search; unset or false: the parent is asked next.
+  std::function<bool(double dy)> onWheel;
 
   // ---- tree ----------------------------------------------------------------------------
   // Adds (or moves to the top) a child; returns it for chaining. Removes it from a former parent.

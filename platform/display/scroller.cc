@@ -116,6 +116,15 @@ void KineticScroller::settle() {
   if (c->y > hi || c->y < lo) animateTo(std::clamp(c->y, lo, hi), settings_.springSeconds);
 }
 
+bool KineticScroller::scrollBy(double dy) {
+  auto c = content_.lock();
+  if (!c || tracking_ || !std::isfinite(dy)) return false;
+  motion_.kill();
+  const double before = c->y;
+  c->y = std::clamp(c->y + dy, minY(), maxY());
+  return c->y != before;
+}
+
 void KineticScroller::scrollToPercent(double percent, bool animate) {
   auto c = content_.lock();
   if (!c) return;

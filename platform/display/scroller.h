@@ -61,6 +61,10 @@ class KineticScroller {
 
   // A release without motion: brings the content inside its bounds (animated).
   void settle();
+  // The mouse wheel or the touchpad: moves the content by dy units (positive: towards the top of
+  // the list, as a wheel turned up), at once and inside its bounds, stopping a fling. Nothing
+  // during a touch gesture. Returns whether the content moved.
+  bool scrollBy(double dy);
   // 0 = top, 100 = bottom; clamped. animate false: jump there at once.
   void scrollToPercent(double percent, bool animate = true);
   double positionPercent() const;

@@ -1,5 +1,7 @@
 #include "platform/display/stage.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace tarvola {
@@ -80,6 +82,35 @@ void Stage::dispatch(TouchPhase phase, Point p, DisplayObject* target) {
     TouchListener fn = it->fn;
     fn(event);
   }
+}
+
+namespace {
+
+// The topmost visible object under p with a wheel handler, for a point over a list where nothing
+// takes touches (the gap between rows, a plain text): a masked object counts only inside its mask.
+DisplayObject* wheelTargetAt(DisplayObject& o, Point p) {
+  if (!o.visible || o.alpha <= 0) return nullptr;
+  const auto children = DisplayTraversal::drawnChildren(o);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (DisplayObject* found = wheelTargetAt(**it, p)) return found;
+  }
+  if (!o.onWheel) return nullptr;
+  const DisplayObject& window = o.mask() ? *o.mask() : o;
+  const Rect r = window.globalMatrix().mapRect(window.getBounds(nullptr));
+  return r.contains(p) ? &o : nullptr;
+}
+
+}  // namespace
+
+bool Stage::wheel(Point p, double dy) {
+  if (dy == 0 || !std::isfinite(dy)) return false;
+  for (DisplayObject* o = hitTest(p); o; o = o->parent()) {
+    if (o->onWheel && o->onWheel(dy)) return true;
+  }
+  for (DisplayObject* o = wheelTargetAt(*root_, p); o; o = o->parent()) {
+    if (o->onWheel && o->onWheel(dy)) return true;
+  }
+  return false;
 }
 
 void Stage::touchDown(Point p) {

@@ -72,6 +72,12 @@ class Stage {
   // Stage y of the last touch release (the keyboard lift's `lstY`).
   double lastReleaseY() const { return lastReleaseY_; }
 
+  // ---- the mouse wheel and the touchpad ------------------------------------------------
+  // Scrolls what is under p: the topmost object there that takes touches, or its nearest
+  // ancestor, whose onWheel scrolls (dy stage units, positive when turned up). Returns whether
+  // anything scrolled.
+  bool wheel(Point p, double dy);
+
   // ---- keys and text -------------------------------------------------------------------
   // Listeners run from the highest priority down, ties in the order added, until one prevents
   // the default. Returns true when a listener prevented the default action.

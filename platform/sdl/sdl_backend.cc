@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <numbers>
 #include <unordered_map>
 
@@ -71,6 +73,7 @@ struct SdlBackend::Impl {
   std::unordered_map<const DisplayObject*, Turning> turning;
   bool quit = false;
   bool minimised = false;
+  bool redrawRequested = true;
   bool textInputOn = false;
   bool pressed = false;
 
@@ -367,9 +370,41 @@ SdlBackend::SdlBackend(SdlBackendOptions options) : impl_(std::make_unique<Impl>
       return;
     }
     d.videoInitialised = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+      d.error = "no display: SDL found no desktop session to open a window on (DISPLAY and WAYLAND_DISPLAY are "
+                "not set); run the game in a desktop session, or without a window with --headless MS";
+      return;
+    }
+    if (options.fitAspect > 0) {
+      SDL_Rect usable{0, 0, 0, 0};
+      if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+      const PixelSize size = initialWindowSize({usable.w, usable.h}, options.fitAspect, options.remembered);
+      d.options.width = size.width;
+      d.options.height = size.height;
+    }
     d.window = SDL_CreateWindow(d.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 d.options.width, d.options.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                    (options.fitAspect > 0 ? SDL_WINDOW_HIDDEN : 0));
+    if (d.window && options.fitAspect > 0) {
+      // The title bar and borders are known once the window exists: fit again with them.
+      SDL_Rect usable{0, 0, 0, 0};
+      if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(d.window), &usable) != 0) {
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(d.window), &usable);
+      }
+      WindowFrame frame;
+      SDL_GetWindowBordersSize(d.window, &frame.top, &frame.left, &frame.bottom, &frame.right);
+      const PixelSize size = initialWindowSize({usable.w, usable.h}, options.fitAspect, options.remembered, frame);
+      SDL_SetWindowSize(d.window, size.width, size.height);
+      SDL_SetWindowMinimumSize(d.window, kMinimumWindow.width, kMinimumWindow.height);
+      // Centred in the usable area, decorations included.
+      SDL_SetWindowPosition(d.window,
+                            usable.x + std::max(0, usable.w - size.width - frame.left - frame.right) / 2 + frame.left,
+                            usable.y + std::max(0, usable.h - size.height - frame.top - frame.bottom) / 2 + frame.top);
+      SDL_ShowWindow(d.window);
+    }
     if (d.window) {
       d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
       if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
@@ -447,6 +482,29 @@ uint32_t SdlBackend::pixelAt(int x, int y) const {
 
 bool SdlBackend::quitRequested() const { return impl_->quit; }
 
+void SdlBackend::requestQuit(Stage& stage) {
+  if (impl_->quit) return;
+  stage.closing();
+  impl_->quit = true;
+}
+
+bool SdlBackend::takeRedrawRequest() { return std::exchange(impl_->redrawRequested, false); }
+
+bool SdlBackend::shown() const { return !impl_->minimised; }
+
+PixelSize SdlBackend::windowSize() const {
+  if (!impl_->window) return {impl_->options.width, impl_->options.height};
+  PixelSize size;
+  SDL_GetWindowSize(impl_->window, &size.width, &size.height);
+  return size;
+}
+
+int SdlBackend::refreshRate() const {
+  SDL_DisplayMode mode{};
+  if (!impl_->window || SDL_GetWindowDisplayMode(impl_->window, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return std::clamp(mode.refresh_rate, 24, 360);
+}
+
 bool SdlBackend::pumpEvents(Stage& stage) {
   Impl& d = *impl_;
   if (!d.window) return !d.quit;
@@ -491,6 +549,16 @@ bool SdlBackend::pumpEvents(Stage& stage) {
           stage.touchRelease(toStage(e.button.x, e.button.y));
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // One notch of a wheel is kWheelStep stage units; a touchpad sends fractions of notches.
+        constexpr double kWheelStep = 60;
+        double dy = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        stage.wheel(toStage(mx, my), dy * kWheelStep);
+        break;
+      }
       case SDL_TEXTINPUT:
         stage.typeText(e.text.text);
         break;
@@ -523,6 +591,7 @@ bool SdlBackend::pumpEvents(Stage& stage) {
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
+            d.redrawRequested = true;
             if (d.minimised) {
               d.minimised = false;
               stage.activate();
@@ -530,6 +599,12 @@ bool SdlBackend::pumpEvents(Stage& stage) {
             break;
           case SDL_WINDOWEVENT_CLOSE:
             close();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            d.redrawRequested = true;
             break;
           default:
             break;

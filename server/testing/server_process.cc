@@ -34,6 +34,8 @@ int ServerProcess::terminate() {
   return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string serviceProgramPath() { return TARVOLA_DB_PROGRAM; }
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarvola-db-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

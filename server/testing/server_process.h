@@ -33,6 +33,9 @@ class ServerProcess {
   std::unique_ptr<ServiceProcess> process_;
 };
 
+// The path of the tarvola-db program the tests run.
+std::string serviceProgramPath();
+
 // A fresh empty directory under the system's temporary directory, removed by the destructor.
 class TempDir {
  public:
