@@ -250,10 +250,11 @@ class ClientDatabase {
       localService_ = LocalService::start(dataFolder, o.service, &note, &error);
       if (localService_) {
         url = localService_->url();
+        // A second copy on this data folder reads here which service to join (noted before the
+        // service is announced, so that whoever reads the announcement finds the note).
+        if (claim->lock) claim->lock->writeNote(dataFolderNote(long(::getpid()), url));
         if (!note.empty()) std::cerr << "tarvola: " << note << "\n";
         announceService(*localService_);
-        // A second copy on this data folder reads here which service to join.
-        if (claim->lock) claim->lock->writeNote(dataFolderNote(long(::getpid()), url));
       } else {
         std::cerr << "tarvola: " << error << "; playing on an in-memory database that keeps nothing\n";
       }
