@@ -82,6 +82,8 @@ void App::gotoScreen(int n) {
 }
 
 void App::showScreen(int n) {
+  // The closing question belongs to the main menu: a screen change (an invitation taken) drops it.
+  ui.confermaChiusura.close();
   std::unique_ptr<ScreenView> next = makeScreen(*this, n);
   if (current_) retire(std::move(current_));
   Screen = n;

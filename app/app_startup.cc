@@ -104,8 +104,7 @@ void App::showUnreachable() {
   const std::string& address = services.settings.serviceAddress;
   if (auto* text = dynamic_cast<TextField*>(find("irraggiungibile/txt"))) {
     text->setText(address.empty() ? "Il servizio di gioco non risponde.\nNuovo tentativo in corso…"
-                                  : "Impossibile raggiungere il servizio di gioco\n" + address +
-                                        "\nNuovo tentativo in corso…");
+                                  : "Impossibile raggiungere " + address + "\nNuovo tentativo in corso…");
   }
   if (DisplayObject* box = find("irraggiungibile")) box->visible = true;
   const std::string line = "cannot reach the database service" + (address.empty() ? std::string() : " at " + address) +

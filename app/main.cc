@@ -10,6 +10,7 @@
 //                                            http://HOST:PORT, serves tempo.php and /speed/)
 //   tarvola --screenshot FILE --screen N     renders screen N offscreen into a PNG and exits
 //   tarvola --headless MS                    runs the app without a window for MS ms and exits
+//   --exit-on-screen N                       with --headless: exits as soon as screen N shows
 //   --device WxH@DPI[:android|ios|NAME]      the phone or tablet the app believes it runs on
 //   --data DIR                               where the local store, the device credentials
 //                                            (device.cred, one per --server address) and the
@@ -68,6 +69,7 @@ struct Options {
   std::optional<DeviceFacts> device;
   std::string data;
   std::optional<int64_t> headlessMs;
+  std::optional<int> exitOnScreen;
   bool verbose = false;
 };
 
@@ -75,7 +77,7 @@ int usage(const std::string& why) {
   std::cerr << "tarvola: " << why << "\n"
             << "usage: tarvola [--host | --listen ADDRESS] [--port PORT] [--server ws://HOST:PORT]\n"
             << "               [--device WxH@DPI[:android|ios]] [--data DIR]\n"
-            << "               [--screenshot FILE --screen N] [--headless MS] [--verbose]\n";
+            << "               [--screenshot FILE --screen N] [--headless MS [--exit-on-screen N]] [--verbose]\n";
   return 2;
 }
 
@@ -136,6 +138,13 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.headlessMs = ms;
+    } else if (arg == "--exit-on-screen") {
+      int64_t n = 0;
+      if (!value(v) || !parseInt(v, n) || !screen::isValid(int(n))) {
+        if (error.empty()) error = "--exit-on-screen takes a screen number (1-9, 11, 12, 14-20)";
+        return std::nullopt;
+      }
+      o.exitOnScreen = int(n);
     } else if (arg == "--host") {
       o.service.host = "0.0.0.0";
       o.serviceGiven = true;
@@ -162,6 +171,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       error = "unknown argument " + arg;
       return std::nullopt;
     }
+  }
+  if (o.exitOnScreen && !o.headlessMs) {
+    error = "--exit-on-screen goes with --headless";
+    return std::nullopt;
   }
   if (!o.screenshot.empty() != o.screen.has_value()) {
     error = "--screenshot and --screen go together";
@@ -384,6 +397,7 @@ int headless(const Options& o) {
   const int64_t end = loop.uptimeMs() + *o.headlessMs;
   while (loop.uptimeMs() < end) {
     loop.runReady();
+    if (o.exitOnScreen && app.Screen == *o.exitOnScreen) break;
     loop.waitForWork(std::chrono::milliseconds(std::max<int64_t>(1, std::min<int64_t>(16, end - loop.uptimeMs()))));
   }
   loop.runReady();

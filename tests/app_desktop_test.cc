@@ -25,8 +25,8 @@ TEST(AppDesktop, AServiceThatCannotBeReachedIsNamedAndStillTried) {
   world.advance(1);
   ASSERT_TRUE(c.shows("irraggiungibile"));
   const std::string text = c.field("irraggiungibile/txt")->text();
-  EXPECT_NE(text.find("Impossibile raggiungere il servizio di gioco"), std::string::npos) << text;
-  EXPECT_NE(text.find("ws://127.0.0.1:1"), std::string::npos) << text;
+  EXPECT_EQ(c.field("irraggiungibile/lblTitolo")->text(), "SERVIZIO NON RAGGIUNGIBILE");
+  EXPECT_NE(text.find("Impossibile raggiungere ws://127.0.0.1:1"), std::string::npos) << text;
   EXPECT_NE(text.find("Nuovo tentativo in corso"), std::string::npos) << text;
   // The sign-in goes on being retried: once the service answers, the login screen follows.
   world.advance(30000);
@@ -86,12 +86,13 @@ int framesOver(TestWorld& world, TestClient& c, RedrawGate& gate, int64_t ms) {
   return frames;
 }
 
-// The main menu is never still (its stars and sheen run while it shows); every other screen is.
+// The main menu and the coins screen are never still (the menu's stars and sheen, the wheel's
+// countdown run while they show); the other screens are.
 TEST(AppDesktop, AStaticScreenIsNotRedrawn) {
   TestWorld world;
   TestClient& c = world.addClient("anna");
   RedrawGate gate;
-  for (int n : {screen::kRegole, screen::kStatistiche, screen::kObiettivi, screen::kClassifica, screen::kMonete}) {
+  for (int n : {screen::kRegole, screen::kStatistiche, screen::kObiettivi, screen::kClassifica, screen::kPub}) {
     SCOPED_TRACE(n);
     c.app->gotoScreen(n);
     EXPECT_GT(framesOver(world, c, gate, 100), 0) << "a new screen is drawn";
@@ -128,10 +129,14 @@ std::vector<ui::ListHost*> listHostsIn(DisplayObject& o) {
 TEST(AppDesktop, TheWheelScrollsEveryListAndTheRulesText) {
   TestWorld world;
   TestClient& c = world.addClient("anna");
-  int checked = 0;
+  std::vector<std::string> checked;
   for (int n : {screen::kRegole, screen::kStatistiche, screen::kObiettivi, screen::kClassifica, screen::kPub,
-                screen::kAmici}) {
-    c.app->gotoScreen(n);
+                screen::kAmici, screen::kStanza}) {
+    if (n == screen::kStanza) {
+      c.app->fcmdCreaStanza();
+    } else {
+      c.app->gotoScreen(n);
+    }
     world.advance(1000);
     for (ui::ListHost* host : listHostsIn(c.app->screenLayer())) {
       if (!host->effectivelyVisible()) continue;
@@ -158,10 +163,12 @@ TEST(AppDesktop, TheWheelScrollsEveryListAndTheRulesText) {
       // A touchpad sends small fractions of a notch; each one moves the list.
       c.app->stage.wheel(over, 7.5);
       EXPECT_DOUBLE_EQ(content.y, host->scroller().minY() + 7.5);
-      ++checked;
+      checked.push_back(host->name);
     }
   }
-  EXPECT_GE(checked, 5);
+  // The rules text, the rankings, the venues, the friends and the room's players: every list shown.
+  EXPECT_EQ(checked, (std::vector<std::string>{"scrollerReg", "scrollerClassifica", "scrollerPub", "scrollerAmici",
+                                               "scrollerStanza"}));
   // Away from every list the wheel does nothing.
   c.app->gotoScreen(screen::kRegole);
   EXPECT_FALSE(c.app->stage.wheel({320, 40}, -120));

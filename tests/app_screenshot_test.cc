@@ -96,6 +96,11 @@ void renderAll(const ScreenSize& device, const std::string& suffix) {
   ASSERT_TRUE(backend.renderToPng(c.app->stage, (dir / ("impostazioni" + suffix + ".png")).string()));
   expectNewFrame();
   c.app->ui.settings.close();
+  c.app->chiediChiusura();  // Escape on the main menu
+  world.advance(600);
+  ASSERT_TRUE(backend.renderToPng(c.app->stage, (dir / ("chiusura" + suffix + ".png")).string()));
+  expectNewFrame();
+  c.app->chiediChiusura();
   c.app->msgBox("Il video non è pronto, riprova tra poco!");
   c.app->msgBoxTav("Striscio!");
   world.advance(600);
@@ -106,6 +111,27 @@ void renderAll(const ScreenSize& device, const std::string& suffix) {
   world.advance(2500);
   ASSERT_TRUE(backend.renderToPng(c.app->stage, (dir / ("pubblicita" + suffix + ".png")).string()));
   expectNewFrame();
+}
+
+// The start-up screen of a game whose service does not answer.
+TEST(AppScreenshots, TheStartUpNamesAServiceThatCannotBeReached) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const std::filesystem::path dir = TARVOLA_SCREENSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  SdlBackend backend({.offscreen = true, .width = 640, .height = 960});
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  TestWorld world;
+  ClientOptions client;
+  client.backend = &backend;
+  client.loggedIn = false;
+  client.start = false;
+  client.settings.serviceAddress = "ws://192.168.1.20:7420";
+  TestClient& c = world.addClient("giulia", client);
+  c.db->dropConnection();
+  c.app->start();
+  world.advance(App::kUnreachableAfterMs + 4500);  // the loading guard's message has gone too
+  ASSERT_TRUE(backend.renderToPng(c.app->stage, (dir / "0-irraggiungibile.png").string()));
+  EXPECT_GE(colours(sampleFrame(backend, {640, 960, 160})), 8u);
 }
 
 TEST(AppScreenshots, EveryScreenOnTheDesignScreen) { renderAll({640, 960, 160}, ""); }

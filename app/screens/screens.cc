@@ -27,9 +27,12 @@ class StartupScreen final : public ScreenView {
     box->visible = false;
     ui::addPicture(*box, art::panelPicture(560, 190, art::PanelStyle::Dark, 24), 40, 560, "sfn");
     ui::addPicture(*box, art::iconPicture(art::Icon::Connection4, 56, false), 68, 590, "icona");
+    ui::TextStyle heading = ui::headingStyle();
+    heading.align = TextAlign::Center;
+    ui::addLabel(*box, app.stage.textMetrics(), "lblTitolo", "SERVIZIO NON RAGGIUNGIBILE", heading, 130, 586, 450, 48);
     ui::TextStyle style = ui::bodyStyle();
     style.align = TextAlign::Center;
-    ui::addLabel(*box, app.stage.textMetrics(), "txt", "", style, 130, 585, 450, 150);
+    ui::addLabel(*box, app.stage.textMetrics(), "txt", "", style, 130, 640, 450, 100);
     root().addChild(box);
   }
 };

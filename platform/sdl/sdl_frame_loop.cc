@@ -7,10 +7,12 @@ namespace tarvola {
 
 namespace {
 
-int64_t steadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+int64_t steadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+int64_t steadyMs() { return steadyMicros() / 1000; }
 
 }  // namespace
 
@@ -22,7 +24,11 @@ void SdlFrameLoop::turn() {
   if (!frameWanted_) return;
   const int64_t now = steadyMs();
   if (now - lastFrameMs_ < 1000 / backend_.refreshRate()) return;
+  const int64_t before = steadyMicros();
   backend_.render(stage_);
+  const int64_t took = steadyMicros() - before;
+  stats_.drawMicros += took;
+  stats_.longestDrawMicros = std::max(stats_.longestDrawMicros, took);
   gate_.drawn(stage_);
   lastFrameMs_ = now;
   ++stats_.frames;

@@ -19,6 +19,8 @@ namespace tarvola {
 struct FrameLoopStats {
   int64_t turns = 0;   // times round the loop
   int64_t frames = 0;  // frames drawn
+  int64_t drawMicros = 0;     // time spent drawing them (render and present)
+  int64_t longestDrawMicros = 0;
 };
 
 class SdlFrameLoop {
