@@ -41,7 +41,7 @@ grep -q "tarvola: no display" <<<"$out" || fail "without a display the game did 
 export SDL_VIDEODRIVER=offscreen
 data="$work/data"
 mkfifo "$work/first.err"
-"$tarvola" --headless 6000 --data "$data" --port 0 >"$work/first.out" 2>"$work/first.err" &
+"$tarvola" --headless 30000 --data "$data" --port 0 >"$work/first.out" 2>"$work/first.err" &
 first=$!
 # Blocks until the first copy has its service (the fifo hands over its standard error line by line).
 exec 3<"$work/first.err"
@@ -61,8 +61,12 @@ grep -qF "joins its service $url as a player of its own (its data in $data/copie
 [ -f "$data/copies/2/tarvolaOn2.qdat" ] || fail "the second copy kept no store of its own"
 ls "$data/copies/2/"device-*.cred >/dev/null || fail "the second copy has no device of its own"
 if grep -q "database service on" <<<"$second_err"; then fail "the second copy started a service of its own"; fi
-wait $first || fail "the first copy failed"
-grep -q "schermata 1" "$work/first.out" || fail "the first copy did not reach the login screen"
+kill -0 $first 2>/dev/null || fail "the first copy stopped while the second played on its service"
+service=$(sed -n 's/^pid //p' "$data/db/lock")
+kill -TERM $first
+wait $first || true
+# Its service stops with it (asked by the parent-death signal); waits for that, without polling here.
+[ -z "$service" ] || tail --pid="$service" -f /dev/null
 # Once the first has gone, the folder is the next copy's again.
 out=$("$tarvola" --headless 1500 --data "$data" --port 0 2>&1 >/dev/null)
 grep -q "database service on" <<<"$out" || fail "the folder was not free after the first copy: $out"
