@@ -488,6 +488,7 @@ int window(const Options& o) {
   // Ctrl-C or a SIGTERM in the terminal closes the game as closing its window does.
   SdlFrameLoop frames(backend, loop, app.stage);
   frames.run([] { return gStopSignal != 0; });
+  if (gStopSignal) backend.requestQuit(app.stage);
   rememberWindowSize(claim.folder, backend.windowSize());
   db.finishRequests(loop, std::chrono::milliseconds(2000));
   store.flush();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "account/database_account_backend.h"
 #include "app/app.h"
 #include "app/memory_fallback_database.h"
 #include "assets/house_ads.h"
@@ -99,32 +100,41 @@ void window(const char* what, int screenNumber, double seconds) {
   EventLoop loop(clock);
   MemoryFallbackDatabase db(loop);
   MemoryLocalStore store;
+  if (screenNumber == screen::kMainMenu) {
+    // A registered player, so that the main menu stays (as the screenshot mode does it).
+    db.connection().signInAnonymously({});
+    account::DatabaseAccountBackend registration(db.connection(), loop, account::PasswordHashCost::minimum());
+    bool done = false;
+    registration.registerUser("giocatore", "giocatore", "giocatore@posta.it",
+                              [&](account::RegisterOutcome) { done = true; });
+    loop.runUntil([&] { return done; }, std::chrono::seconds(5));
+    store.set("utente", "giocatore");
+  }
   SilentAudio audio;
   NullHaptics haptics;
   HouseAds ads(loop);
   App app(Services{loop, db.connection(), store, backend, audio, haptics, ads, DeviceFacts{{640, 960, 160}}, {},
                    nullptr, nullptr, nullptr, account::PasswordHashCost::minimum()});
   app.start();
-  loop.runUntil([&] { return app.Screen == screen::kLogin; }, std::chrono::seconds(5));
-  app.gotoScreen(screenNumber);
-  SdlFrameLoop frames(backend, loop, app.stage);
+  loop.runUntil([&] { return app.Screen == screen::kLogin || app.Screen == screen::kMainMenu; },
+                std::chrono::seconds(5));
+  if (app.Screen != screenNumber) app.gotoScreen(screenNumber);
+  SdlFrameLoop measured(backend, loop, app.stage);
   // The screen's entrance is not what is measured: one second to settle first.
   auto settle = Clock::now();
-  frames.run([&] { return millisSince(settle) > 1000; });
-  SdlFrameLoop measured(backend, loop, app.stage);
-  measured.turn();  // its first frame, drawn before the clock starts
-  const FrameLoopStats before = measured.stats();
+  measured.run([&] { return millisSince(settle) > 1000; });
+  measured.resetStats();
   const double cpu0 = cpuSeconds();
   const auto start = Clock::now();
   measured.run([&] { return millisSince(start) > seconds * 1000; });
   const double wall = millisSince(start) / 1000;
   const double cpu = cpuSeconds() - cpu0;
   const FrameLoopStats& s = measured.stats();
-  const int64_t drawn = s.frames - before.frames;
-  std::printf("%-34s CPU %5.2f %% of one core   %6.1f frames/s   %lld frames in %.1f s", what, 100 * cpu / wall,
+  const int64_t drawn = s.frames;
+  std::printf("%-34s screen %2d  CPU %5.2f %% of one core   %6.1f frames/s   %lld frames in %.1f s", what, app.Screen, 100 * cpu / wall,
               drawn / wall, static_cast<long long>(drawn), wall);
   if (drawn > 0) {
-    std::printf("   frame %.2f ms (longest %.2f ms)", (s.drawMicros - before.drawMicros) / 1000.0 / drawn,
+    std::printf("   frame %.2f ms (longest %.2f ms)", s.drawMicros / 1000.0 / drawn,
                 s.longestDrawMicros / 1000.0);
   }
   std::printf("\n");

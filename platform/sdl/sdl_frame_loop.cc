@@ -42,10 +42,7 @@ int64_t SdlFrameLoop::waitMs() const {
 
 void SdlFrameLoop::run(const std::function<bool()>& stop) {
   while (backend_.pumpEvents(stage_)) {
-    if (stop && stop()) {
-      backend_.requestQuit(stage_);
-      break;
-    }
+    if (stop && stop()) break;
     turn();
     if (backend_.quitRequested()) break;
     loop_.waitForWork(std::chrono::milliseconds(waitMs()));

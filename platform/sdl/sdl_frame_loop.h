@@ -29,12 +29,13 @@ class SdlFrameLoop {
 
   SdlFrameLoop(SdlBackend& backend, EventLoop& loop, Stage& stage) : backend_(backend), loop_(loop), stage_(stage) {}
 
-  // Runs until the window is closed, the app quits, or stop() says so (then Stage::closing()
-  // runs, as when the window is closed).
+  // Runs until the window is closed, the app quits (SdlBackend::requestQuit), or stop() says so;
+  // the app is left running then (the caller closes it with requestQuit when it means to).
   void run(const std::function<bool()>& stop);
   // One turn without waiting: draws when a frame is due. For the benchmark and tests.
   void turn();
   const FrameLoopStats& stats() const { return stats_; }
+  void resetStats() { stats_ = {}; }
 
  private:
   // How long the thread may sleep now.
