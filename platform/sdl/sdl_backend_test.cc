@@ -280,5 +280,40 @@ TEST_F(SdlWindow, MouseKeysAndWindowEventsReachTheStage) {
   EXPECT_EQ(log, (std::vector<std::string>{"deactivate", "activate", "closing"}));
 }
 
+TEST_F(SdlWindow, TheWheelScrollsWhatIsUnderThePointerAndUncoveringAsksForAFrame) {
+  Stage stage(backend->textMetrics());
+  auto list = stage.root().addChild(filled(640, 960, 0x204020));
+  std::vector<double> scrolled;
+  list->onWheel = [&](double dy) {
+    scrolled.push_back(dy);
+    return true;
+  };
+  EXPECT_TRUE(backend->takeRedrawRequest());  // a new window is drawn
+  EXPECT_FALSE(backend->takeRedrawRequest());
+  SDL_WarpMouseInWindow(nullptr, 100, 100);
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = -2;  // two notches towards the user: the list moves up
+  e.wheel.preciseY = -2;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  push(e);
+  e.wheel.y = 0;  // a touchpad: a fraction of a notch, the other way round
+  e.wheel.preciseY = 0.25f;
+  e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  push(e);
+  SDL_Event w{};
+  w.type = SDL_WINDOWEVENT;
+  w.window.event = SDL_WINDOWEVENT_EXPOSED;
+  push(w);
+  EXPECT_TRUE(backend->pumpEvents(stage));
+  EXPECT_EQ(scrolled, (std::vector<double>{-120, -15}));
+  EXPECT_TRUE(backend->takeRedrawRequest()) << "an uncovered window is drawn again";
+  EXPECT_TRUE(backend->shown());
+  EXPECT_EQ(backend->windowSize(), (PixelSize{320, 480}));
+  backend->requestQuit(stage);
+  EXPECT_TRUE(backend->quitRequested());
+  EXPECT_FALSE(backend->pumpEvents(stage));
+}
+
 }  // namespace
 }  // namespace tarvola
