@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/screens/table_screen.h"
+#include "game/rules/counters.h"
 
 namespace tarvola {
 
@@ -44,6 +45,8 @@ void AppTableGameHost::suona(Suono suono) {
     case Suono::Sola: return s.suonaSola();
     case Suono::Colonna: return s.suonaCl();
     case Suono::ChiVuole: return s.suonaCss();
+    case Suono::Gioca: return s.suonoGioca();
+    case Suono::Presa: return s.suonoPresa();
   }
 }
 
@@ -52,9 +55,16 @@ void AppTableGameHost::vibra(Vibrazione vibrazione) {
   switch (vibrazione) {
     case Vibrazione::Turno: return v.vibraTurno();
     case Vibrazione::Sola: return v.vibraSola();
+    case Vibrazione::Impatto: return v.vibraImpatto();
   }
 }
 void AppTableGameHost::console(std::string_view line) { app_.console(line); }
+void AppTableGameHost::svuotaMessaggiTav() {
+  app_.ui.tableMessages.clear();
+  app_.ui.tableMessages.close();
+}
+
+void AppTableGameHost::chiudiPartita() { app_.chiudiPartita(); }
 
 LocalStore& AppTableGameHost::store() { return app_.store; }
 int AppTableGameHost::monete() const { return app_.accounts().profile.monete; }

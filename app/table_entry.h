@@ -44,6 +44,8 @@ class AppTableGameHost final : public game::TableGameHost {
   bool interCaricato() const override;
   void caricaInter() override;
   void mostraInter() override;
+  void svuotaMessaggiTav() override;
+  void chiudiPartita() override;
 
  private:
   App& app_;

@@ -88,6 +88,9 @@ void TableGame::entra(const Partenza& partenza) {
   for (const char* banner : {"tavLiscio", "tavSola"}) {
     if (DisplayObject* o = host_.control(banner)) o->visible = false;
   }
+  play_.entra();
+  // At the table (the seats read a player elsewhere as gone).
+  if (const std::string me = host_.utente(); !me.empty()) host_.database().set("users/" + me + "/oL/st", "4");
   setStato(testi::kStaPerCominciare);
   controllo_ = host_.loop().after(4000, [this] { controlloInizio(); });
   sub_ = host_.database().subscribe("stanza/" + partenza.stanza, [this](const Snapshot& s) {
@@ -96,6 +99,7 @@ void TableGame::entra(const Partenza& partenza) {
 }
 
 void TableGame::esci() {
+  play_.esci();
   host_.database().unsubscribe(sub_);
   sub_ = SubscriptionId{};
   controllo_.cancel();
@@ -132,6 +136,7 @@ void TableGame::statoGiocatoriCambiato(const RecordStanza& r) {
     scaduta_ = true;
     host_.database().unsubscribe(sub_);
     sub_ = SubscriptionId{};
+    play_.partitaScaduta();
     return;
   }
   record_ = r;
@@ -156,6 +161,11 @@ void TableGame::statoGiocatoriCambiato(const RecordStanza& r) {
     aggiornaBottonePoverella(r);
     mostraBannerTipo(r);
     // The play states ("stPt", "chEnd", "abb") follow here.
+    play_.statoStPt(r);
+  } else if (r.stato == "chEnd") {
+    play_.statoChEnd(r);
+  } else if (r.stato == "abb") {
+    play_.statoAbb(r);
   }
 }
 

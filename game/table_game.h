@@ -29,6 +29,7 @@
 #include "game/rules/settlement.h"
 #include "game/table_game_host.h"
 #include "game/turn_timers.h"
+#include "game/table_play.h"
 
 namespace tarvola::game {
 
@@ -129,6 +130,9 @@ class TableGame {
   // The end of the game: the settlement of the last "chEnd" or of "abb", then the room screen.
   FineMano& fineMano() { return fineMano_; }
   const FineMano& fineMano() const { return fineMano_; }
+  // The play of the hand (game/table_play.h), from the first "stPt" on.
+  TablePlay& gioco() { return play_; }
+  const TablePlay& gioco() const { return play_; }
 
   const std::optional<Partenza>& partenza() const { return partenza_; }
   // The latest record of this game, once delivered.
@@ -162,6 +166,9 @@ class TableGame {
   void mostraBannerTipo(const RecordStanza& r);
 
  private:
+  // The play works on the hand state that the bidding leaves (the hand, the turn, the leader).
+  friend class TablePlay;
+
   void statoGiocatoriCambiato(const RecordStanza& r);
   // Deals a hand for the record's players and mode with first bidder PrP, written only while
   // every condition holds.
@@ -239,6 +246,8 @@ class TableGame {
   std::string poverellaVista_;         // the poverella already announced (trump card + declarer)
   std::string turnoAperto_;            // the turn of the local player already opened (trump card + dM)
   bool volontarioInviato_ = false;
+  // Last, so that it goes first and never outlives the state it works on.
+  TablePlay play_{host_, *this};
 };
 
 }  // namespace tarvola::game

@@ -45,9 +45,9 @@ class TableGameHost {
   virtual void msgBox(const std::string& text) = 0;
   // The table message queue `msgBoxTav`: texts in capitals, one after another.
   virtual void msgBoxTav(const std::string& text) = 0;
-  enum class Suono { Sel, Chiamata, Liscio, Sola, Colonna, ChiVuole };
+  enum class Suono { Sel, Chiamata, Liscio, Sola, Colonna, ChiVuole, Gioca, Presa };
   virtual void suona(Suono suono) = 0;
-  enum class Vibrazione { Turno, Sola };
+  enum class Vibrazione { Turno, Sola, Impatto };
   virtual void vibra(Vibrazione vibrazione) = 0;
   virtual void console(std::string_view line) = 0;
 
@@ -70,6 +70,13 @@ class TableGameHost {
   virtual bool interCaricato() const = 0;
   virtual void caricaInter() = 0;
   virtual void mostraInter() = 0;
+
+  // ---- the play ----------------------------------------------------------------------------
+  // Empties the table message queue and fades out the text on show (a card played).
+  virtual void svuotaMessaggiTav() = 0;
+  // Leaves a game that has been closed: the main menu (which reloads the profile) and the message
+  // "La partita è stata chiusa".
+  virtual void chiudiPartita() = 0;
 };
 
 }  // namespace tarvola::game

@@ -1,7 +1,7 @@
 # The rooms subsystem inside whole headless Apps (TestWorld): the lobby, the start and the venues,
 # each client driven through its buttons on one manual clock.
 # (app.cmake, which defines tarvola_test_world, is read before this file.)
-add_library(tarvola_rooms_world ${CMAKE_CURRENT_LIST_DIR}/rooms_world.cc)
+add_library(tarvola_rooms_world ${CMAKE_CURRENT_LIST_DIR}/rooms_world.cc ${CMAKE_CURRENT_LIST_DIR}/table_world.cc)
 target_link_libraries(tarvola_rooms_world PUBLIC tarvola_test_world GTest::gtest)
 
 tarvola_test(rooms_test
@@ -41,6 +41,10 @@ tarvola_test(table_bidding_test
 # The scoreboard on the room screen, through the room's buttons.
 tarvola_test(table_scoreboard_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_scoreboard_test.cc
+
+# The play of a hand in whole tables: tricks, their booking, the hand's end, the abandon.
+tarvola_test(table_play_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_play_test.cc
   LIBS tarvola_rooms_world)
 
 # Bots at whole tables, every seat played through its App's controls.

@@ -133,11 +133,12 @@ TEST(TableDeal, OneStartIsDealtOnceEvenWhenTheTriggerIsSeenTwiceOrByTwoClients) 
 
   // A new game's "start" that two clients both take as theirs to deal, their writes crossing:
   // exactly one deal lands, and every client opens that one.
+  // (Every client follows the new game from the moment its start is written.)
   const std::vector<std::string> ord = primo["ord"].get<std::vector<std::string>>();
-  ASSERT_TRUE(w.world.database.write("stanza/anna/stato", "start"));
-  ASSERT_TRUE(w.world.database.write("stanza/anna/id", 777));
-  w.world.advance(300);
-  for (TestClient* c : t) EXPECT_TRUE(gioco(*c).scaduta()) << c->name;  // not their game any more
+  Json nuovo = primo;
+  nuovo["stato"] = "start";
+  nuovo["id"] = 777;
+  ASSERT_TRUE(w.world.database.write("stanza/anna", nuovo));
   for (TestClient* c : t) c->app->tavolo.entra(rooms::TableStart{"anna", 777, ord, c == t[0] || c == t[1]});
   w.world.advance(300);
   const Json secondo = w.record("anna");
@@ -180,11 +181,12 @@ TEST(TableDeal, TheDevelopersTestSwitchDealsTwoCardsEach) {
 TEST(TableDeal, WithoutADealTheStartCheckTellsThePlayersToLeaveWithoutPaying) {
   RoomsWorld w;
   auto t = avvia(w, 3, false);
-  // A guest whose table follows a game that never gets dealt.
-  ASSERT_TRUE(w.world.database.write("stanza/anna/stato", "start"));
-  ASSERT_TRUE(w.world.database.write("stanza/anna/id", 555));
+  // A guest whose table follows a game that never gets dealt (a room whose host never deals).
+  ASSERT_TRUE(w.world.database.write("stanza/zeta", Json{{"stato", "start"}, {"id", 555},
+                                                         {"ord", {"zeta", "bruno", "carla"}},
+                                                         {"pls", {{"bruno", {{"mnt", 100}}}}}}));
   TestClient& bruno = *t[1];
-  bruno.app->tavolo.entra(rooms::TableStart{"anna", 555, {"anna", "bruno", "carla"}, false});
+  bruno.app->tavolo.entra(rooms::TableStart{"zeta", 555, {"zeta", "bruno", "carla"}, false});
   w.world.advance(3900);
   EXPECT_EQ(gioco(bruno).statoLinea(), game::testi::kStaPerCominciare);
   EXPECT_EQ(bruno.field("lblStato")->text(), game::testi::kStaPerCominciare);

@@ -63,6 +63,8 @@ class FakeHost final : public TableGameHost {
   void msgBoxTav(const std::string&) override {}
   void suona(Suono) override {}
   void vibra(Vibrazione) override {}
+  void svuotaMessaggiTav() override {}
+  void chiudiPartita() override {}
 
   int monete_ = 100;
   rules::Statistiche stat;

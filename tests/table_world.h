@@ -63,4 +63,19 @@ inline void tocca(RoomsWorld& w, const std::vector<TestClient*>& t, std::string_
   w.world.advance(300);
 }
 
+// ---- the play (tests/table_world.cc) ------------------------------------------------------------
+game::TablePlay& partita(TestClient& c);
+// The client named in the record's dM.
+TestClient* diTurno(RoomsWorld& w, const std::vector<TestClient*>& t);
+// Every player passes: at four players or more a liscio, whose first bidder leads the play.
+void liscio(RoomsWorld& w, const std::vector<TestClient*>& t);
+// The client whose turn it is plays a card through its hand and the play button: the card asked
+// for, or the first card of its hand that is not dimmed. Returns the card ("" when it could not).
+// The time runs on until the play is delivered (300 ms), and, unless `ultima`, across the next
+// turn's opening after a trick.
+std::string giocaCarta(RoomsWorld& w, const std::vector<TestClient*>& t, const std::string& carta = "",
+                       bool ultima = false);
+// The table message queue of c holds text (shown in capitals).
+bool messaggioTav(TestClient& c, const std::string& text);
+
 }  // namespace tarvola::testing

@@ -34,6 +34,8 @@ class TableCardPlace;
 class HandDisplay : public DisplayObject {
  public:
   HandDisplay(const TextMetrics& metrics, TweenEngine& tweens, TableHost& host);
+  // The arrow's pending start goes with the display (a table left during a turn).
+  ~HandDisplay() override { frecciaTO_.cancel(); }
 
   // ---- the hand ------------------------------------------------------------------------
   void showCarte(const std::vector<std::string>& mano);

@@ -310,3 +310,21 @@ TEST(CardView, NamedPlacesHideAndShowTheSpotDoesNot) {
 
 }  // namespace
 }  // namespace tarvola::table::testing
+
+namespace tarvola::table::testing {
+
+TEST(HandDisplay, AHandLeftWhileItsArrowWaitsLeavesNothingBehind) {
+  ManualClock clock;
+  EventLoop loop{clock};
+  TweenEngine tweens{loop};
+  ApproximateTextMetrics metrics;
+  RecordingHost host;
+  {
+    HandDisplay h(metrics, tweens, host);
+    h.showCarte({"9s", "8d"});
+    h.avviaFrecciaTra(3000);  // the turn opened, then the table was left
+  }
+  loop.advance(clock, 4000);  // the arrow's start is not run on the display that has gone
+}
+
+}  // namespace tarvola::table::testing
