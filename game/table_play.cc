@@ -160,8 +160,7 @@ void TablePlay::statoStPt(const RecordStanza& r) {
   annunci(r);
   // 6.
   gioco_.primoDiMano_ = r.Pr;
-  const auto terra = r.carteATerra();
-  if (auto it = terra.find(r.Pr); it != terra.end() && !it->second.empty()) mostraBottone("cmdPoverella", false);
+  const auto terra = r.carteATerra();  // (the poverella button is the bidding's)
   // 7.
   if (r.dM != gioco_.dM_ || primoTurno_) {
     gioco_.dM_ = r.dM;
@@ -192,10 +191,7 @@ void TablePlay::statoStPt(const RecordStanza& r) {
   } else {
     chiudiTurno();
   }
-  // 12. A chi vuole giocare waits for its volunteer.
-  const bool attesaVolontario = tPt_ == "css" && r.dM.empty();
-  mostraBottone("cmdGiocoIo", attesaVolontario && Ch_ != me);
-  if (attesaVolontario) gioco_.setStato(Ch_ == me ? testi::kAttesaVolontario : testi::kToccaVolontario);
+  // 12. (The chi vuole's wait for its volunteer is the bidding's, before the play.)
   // 13. (The trick being gathered, delivered again, goes on gathering.)
   if (animazioneInCorso_ && !(completa && chiavePresa() == presaVista_)) terminaAnimazionePrese();
   setInterfacciaMano(r);

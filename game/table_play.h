@@ -42,8 +42,6 @@ inline constexpr const char* kAbbandonoGiaScritto = "Il tavolo è già stato chi
 inline constexpr const char* kHaiPreso = "Hai preso tu!";
 inline constexpr const char* kHaiPresoTurno = "Hai preso tu!\nÈ il tuo turno";
 inline constexpr const char* kHaiPresoStato = "Hai preso tu! È il tuo turno";
-inline constexpr const char* kAttesaVolontario = "In attesa di chi gioca";
-inline constexpr const char* kToccaVolontario = "Tocca il pulsante se vuoi giocare la prima carta";
 }  // namespace testi
 
 // The timings of the play (ms).

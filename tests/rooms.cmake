@@ -41,6 +41,7 @@ tarvola_test(table_bidding_test
 # The scoreboard on the room screen, through the room's buttons.
 tarvola_test(table_scoreboard_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_scoreboard_test.cc
+  LIBS tarvola_rooms_world)
 
 # The play of a hand in whole tables: tricks, their booking, the hand's end, the abandon.
 tarvola_test(table_play_test

@@ -24,7 +24,8 @@ void daiMano(RoomsWorld& w, const std::string& nome, const Carte& carte) {
   w.world.advance(500 + 300 * 16 + 800 + 2500);
 }
 
-std::string trf(RoomsWorld& w) { return w.record("anna")["trf"]; }
+// The hand's trump card, as the host's table shows it (the record's goes at the first play state).
+std::string trf(RoomsWorld& w) { return gioco(*w.world.clients.front()).trionfoMostrato(); }
 
 // The table messages shown one after another have gone (they take the taps where they show).
 void finisciMessaggi(RoomsWorld& w) { w.world.advance(8000); }

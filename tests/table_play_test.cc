@@ -272,51 +272,73 @@ TEST(TablePlay, ThePartnerIsRevealedByTheCalledCardMidHand) {
   RoomsWorld w;
   auto t = avvia(w, 5, true);
   finisciAnimazione(w, 5, true);
-  // anna calls, and (as her companion chooser confirms) calls a maniglia that carla holds.
+  TestClient& anna = *t[0];
+  // anna calls, and her companion chooser calls a card that another player holds.
   tocca(w, t, "cmdChiama");
+  ASSERT_TRUE(anna.shows("scegliCompagno"));
   const Json dato = w.record("anna");
-  std::string chiamata;
-  for (const auto& c : dato["pls"]["carla"]["cMan"]) {
-    const std::string x = c.get<std::string>();
-    if (chiamata.empty() || rules::cifra(x) > rules::cifra(chiamata)) chiamata = x;
+  table::CompanionChooser& ch = widgets(anna).scegliCompagno;
+  std::string chiamata, partner;
+  int scelta = -1;
+  for (int i = 0; i < 4 && scelta < 0; ++i) {
+    const std::string c = ch.card(i).carta();
+    for (TestClient* p : t) {
+      if (p == &anna) continue;
+      for (const auto& x : dato["pls"][p->name]["cMan"]) {
+        if (x == c) {
+          scelta = i;
+          chiamata = c;
+          partner = p->name;
+        }
+      }
+    }
   }
-  game::Aggiornamento u = game::aggiornamentoCompagno(dato["Pr"], chiamata);
-  for (const auto& [k, v] : u) ASSERT_TRUE(w.world.database.write("stanza/anna" + k, v));
+  ASSERT_GE(scelta, 0) << "the seeded deal gives another player a card the chooser offers";
+  w.world.advance(8000);  // the table messages over the chooser have gone
+  ASSERT_TRUE(anna.tap("scegliCompagno/pannello/c" + std::to_string(scelta)));
+  w.world.advance(200);
+  ASSERT_TRUE(anna.tap("scegliCompagno/pannello/cmdConfermaCompagno"));
   w.world.advance(300);
   ASSERT_EQ(w.record("anna")["stato"], "stPt");
+  ASSERT_EQ(w.record("anna")["cmpC"], chiamata);
+  const std::string nome = game::nomeCartaChiamata(chiamata);
   for (TestClient* c : t) {
-    SCOPED_TRACE(c->name);
-    const std::string nome = rules::cifra(chiamata) == 9 ? "la maniglia di " : "l'asso di ";
-    EXPECT_TRUE(messaggioTav(*c, (c->name == "anna" ? "Hai chiamato " : "anna ha chiamato ") + nome +
-                                     rules::nomeSeme(rules::seme(chiamata))));
+    EXPECT_TRUE(messaggioTav(*c, (c == &anna ? "Hai chiamato " : "anna ha chiamato ") + nome)) << c->name;
   }
-  EXPECT_TRUE(widgets(*t[0]).hand.cartaChiamata().visible);
-  // Play until carla plays the called card; the partner is known to everybody at once.
+  EXPECT_TRUE(widgets(anna).hand.cartaChiamata().visible);
+  EXPECT_EQ(widgets(anna).hand.cartaChiamata().carta(), chiamata);
+  w.world.advance(8000);  // the table messages have gone
+  // The hand goes on until the partner plays the called card: then everybody knows the sides.
   for (int k = 0; k < 40 && w.record("anna").value("cmp", "") == ""; ++k) {
     TestClient* c = diTurno(w, t);
     ASSERT_NE(c, nullptr);
     std::string carta;
-    if (c->name == "carla") {
+    if (c->name == partner) {
       for (int i = 0; i < 12; ++i) {
         const auto& p = widgets(*c).hand.place(i);
         if (p.visible && p.carta() == chiamata && !p.scuro()) carta = chiamata;
       }
     }
-    giocaCarta(w, t, carta);
+    ASSERT_FALSE(giocaCarta(w, t, carta).empty());
   }
   const Json r = w.record("anna");
-  ASSERT_EQ(r["cmp"], "carla");
-  EXPECT_EQ(r["sqA"], Json::array({"carla", "anna"}));
-  EXPECT_EQ(r["sqB"], Json::array({"bruno", "dario", "elena"}));
+  ASSERT_EQ(r["cmp"], partner);
+  EXPECT_EQ(r["sqA"], Json::array({partner, "anna"}));
+  std::vector<std::string> difesa;
+  for (TestClient* c : t) {
+    if (c->name != partner && c != &anna) difesa.push_back(c->name);
+  }
+  EXPECT_EQ(r["sqB"], Json(difesa));
   w.world.advance(300);
   for (TestClient* c : t) {
     SCOPED_TRACE(c->name);
-    EXPECT_EQ(partita(*c).cmp(), "carla");
-    EXPECT_TRUE(widgets(*c).seatDi("carla")->rettangolo().currentFrame() == 2);
-    EXPECT_TRUE(widgets(*c).seatDi("anna")->rettangolo().currentFrame() == 2);
-    EXPECT_FALSE(widgets(*c).seatDi("bruno")->rettangolo().currentFrame() == 2);
+    EXPECT_EQ(partita(*c).cmp(), partner);
+    for (TestClient* s : t) {
+      const bool evidenziato = s == &anna || s->name == partner;
+      EXPECT_EQ(widgets(*c).seatDi(s->name)->rettangolo().currentFrame() == 2, evidenziato) << s->name;
+    }
   }
-  EXPECT_FALSE(widgets(*t[0]).hand.cartaChiamata().visible);
+  EXPECT_FALSE(widgets(anna).hand.cartaChiamata().visible);
 }
 
 // The settings panel's abandon button: the dialog in the form the table calls for, and its text.
@@ -480,6 +502,8 @@ TEST(TableClosed, ANewGameUnderTheTableSendsEveryPlayerToTheMainMenuAndAnAbandon
   ASSERT_TRUE(bruno.find("cmdGiocaCarta")->visible);
   TestClient& carla = *t[2];
   apriAbbandono(w, carla);
+  // (No penalty is pending, so the main menu's reload has nothing to charge.)
+  for (TestClient* c : t) c->app->store.set("penalita", 0);
   // carla confirms just as the room's record moves to another game.
   ASSERT_TRUE(carla.tap("_abbandona/pannello/cmdAbbandonaTavolo"));
   ASSERT_TRUE(w.world.database.write("stanza/anna/id", 999));

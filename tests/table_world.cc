@@ -39,7 +39,12 @@ std::string giocaCarta(RoomsWorld& w, const std::vector<TestClient*>& t, const s
   }
   const std::string giocata = h.place(scelta).carta();
   if (!c->tap("carteDisplay/c" + std::to_string(scelta))) {
-    ADD_FAILURE() << c->name << " cannot tap " << giocata;
+    const DisplayObject& o = h.place(scelta);
+    Rect b = o.getBounds(nullptr);
+    DisplayObject* hit = c->app->stage.hitTest(o.localToGlobal({b.x + b.width / 2, b.y + b.height / 2}));
+    std::string chi;
+    for (DisplayObject* x = hit; x; x = x->parent()) chi += x->name + "<";
+    ADD_FAILURE() << c->name << " cannot tap " << giocata << " covered by " << chi;
     return "";
   }
   w.world.advance(150);
