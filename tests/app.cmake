@@ -40,3 +40,9 @@ add_test(NAME lan_join_test
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/lan_join_test.sh $<TARGET_FILE:tarvola>
           ${CMAKE_CURRENT_BINARY_DIR}/lan_join_test)
 set_tests_properties(lan_join_test PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS integration)
+
+tarvola_test(table_play_screenshot_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_play_screenshot_test.cc
+  LIBS tarvola_rooms_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
+target_compile_definitions(table_play_screenshot_test PRIVATE
+  TARVOLA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -24,6 +24,12 @@ if(TARGET tarvola-db)
     LIBS tarvola_app tarvola_remote_database tarvola_http tarvola_ads
          tarvola_server_testing
     LABELS integration)
+  # One whole hand of five players on the real service.
+  tarvola_test(table_service_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_service_test.cc
+    LIBS tarvola_app tarvola_remote_database tarvola_http tarvola_ads
+         tarvola_server_testing
+    LABELS integration)
 endif()
 
 # The table's game in whole tables: the deal and the opening of the hand on every client.

@@ -1,0 +1,146 @@
+// A whole hand of five players once against a real tarvola-db with its built-in rules, each App
+// on its own connection, over real sockets on loopback and in real time: the room, the start,
+// everybody passing to a liscio, every card played through the hand and the play button, each
+// trick booked once by its leader, and every client settled and back in the room.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/screens/table_screen.h"
+#include "game/rules/deal.h"
+#include "server/testing/server_process.h"
+#include "tests/service_player.h"
+
+namespace tarvola {
+namespace {
+
+using server::testing::ServerProcess;
+using server::testing::TempDir;
+using testing::ServicePlayer;
+
+class TableServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { service_ = std::make_unique<ServerProcess>(folder_.path() + "/db", std::vector<std::string>{}); }
+
+  ServicePlayer& player(const std::string& name) {
+    const std::string folder = folder_.path() + "/" + name;
+    std::filesystem::create_directories(folder);
+    players_.push_back(std::make_unique<ServicePlayer>(clock_, service_->port(), folder, stores_[name]));
+    ServicePlayer& p = *players_.back();
+    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kLogin; }));
+    EXPECT_TRUE(p.tap("cmdRegistrazione") && p.type("txtUtente", name) && p.type("txtPassword", "Segreto1") &&
+                p.type("txtMail", name + "@posta.it") && p.tap("cmdRegistrati"));
+    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kMainMenu && p.profileLoaded(); })) << name;
+    p.app->activateListener();
+    return p;
+  }
+  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return testing::pumpUntil(players_, pred, limit);
+  }
+  bool joins(ServicePlayer& p) {
+    if (!p.tap("cmdPub")) return false;
+    if (!pumpUntil([&] { return p.app->find("elPub") != nullptr; })) return false;
+    return p.tap("elPub") && pumpUntil([&] { return p.app->Screen == screen::kStanza && p.app->rooms().inLobby(); });
+  }
+  static table::TableWidgets* widgets(ServicePlayer& p) {
+    auto* s = dynamic_cast<TableScreen*>(p.app->currentScreen());
+    return s ? &s->widgets() : nullptr;
+  }
+  // The player whose turn the table shows: its button `bottone` has faded in.
+  ServicePlayer* diTurno(const char* bottone) {
+    for (auto& p : players_) {
+      DisplayObject* b = p->app->find(bottone);
+      if (b && ui::isShown(b) && b->alpha > 0.9) return p.get();
+    }
+    return nullptr;
+  }
+
+  SystemClock clock_;
+  TempDir folder_;
+  std::unique_ptr<ServerProcess> service_;
+  std::map<std::string, MemoryLocalStore> stores_;
+  std::vector<std::unique_ptr<ServicePlayer>> players_;
+};
+
+TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
+  const std::vector<std::string> nomi = {"anna", "bruno", "carla", "dario", "elena"};
+  for (const auto& n : nomi) player(n);
+  ServicePlayer& anna = *players_[0];
+  ASSERT_TRUE(anna.tap("cmdCreaStanza"));
+  ASSERT_TRUE(pumpUntil([&] { return anna.app->Screen == screen::kStanza && anna.app->find("g0")->visible; }));
+  for (size_t i = 1; i < players_.size(); ++i) ASSERT_TRUE(joins(*players_[i])) << nomi[i];
+  ASSERT_TRUE(pumpUntil([&] { return anna.field("txtNGiocatori")->text() == "5 Giocatori"; }));
+  for (size_t i = 1; i < players_.size(); ++i) ASSERT_TRUE(players_[i]->tap("cmdPronto"));
+  ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<Clip*>(anna.app->find("cmdStartPartita"))->currentFrame() == 2; },
+                        std::chrono::seconds(30)));
+  ASSERT_TRUE(anna.tap("cmdStartPartita"));
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (auto& p : players_) {
+          if (p->app->Screen != screen::tavoloPer(5) || !p->app->tavolo.record()) return false;
+          if (p->app->tavolo.record()->stato != "call") return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(15)));
+  const bool cmp = anna.app->tavolo.record()->isCmp == "si";
+  const auto dims = rules::dimensioniMano(5, cmp);
+  ASSERT_TRUE(dims.has_value());
+
+  // Everybody passes: a liscio, which the first bidder leads.
+  for (int k = 0; k < 5; ++k) {
+    ServicePlayer* p = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (p = diTurno("cmdPassa")) != nullptr; })) << "pass " << k;
+    ASSERT_TRUE(p->tap("cmdPassa"));
+    ASSERT_TRUE(pumpUntil([&] { return !ui::isShown(p->app->find("cmdPassa")); }));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return anna.app->tavolo.record()->stato == "stPt"; }));
+
+  // Every card, each by the player whose play button shows: a card of the hand that is not
+  // dimmed, tapped, then the button.
+  for (int k = 0; k < 5 * dims->k; ++k) {
+    ServicePlayer* p = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (p = diTurno("cmdGiocaCarta")) != nullptr; })) << "card " << k;
+    table::HandDisplay& h = widgets(*p)->hand;
+    int scelta = -1;
+    for (int i = 0; i < 12 && scelta < 0; ++i) {
+      if (h.place(i).visible && !h.place(i).carta().empty() && !h.place(i).scuro()) scelta = i;
+    }
+    ASSERT_GE(scelta, 0);
+    const std::string carta = h.place(scelta).carta();
+    ASSERT_TRUE(pumpUntil([&] { return !h.siStaMovendoQualcheCarta(); }));
+    ASSERT_TRUE(p->tap("carteDisplay/c" + std::to_string(scelta)));
+    ASSERT_TRUE(pumpUntil([&] { return h.selCarta() == carta && !h.siStaMovendoQualcheCarta(); }));
+    ASSERT_TRUE(p->tap("cmdGiocaCarta"));
+    ASSERT_TRUE(pumpUntil([&] { return !ui::isShown(p->app->find("cmdGiocaCarta")); }));
+  }
+
+  // The hand is over on every client: settled alike, back in the room.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (auto& p : players_) {
+          if (p->app->Screen != screen::kStanza) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(20)));
+  int prenotate = 0, somma = 0;
+  const auto& primo = anna.app->tavolo.gioco().fineMano().risultato();
+  ASSERT_TRUE(primo.has_value());
+  for (auto& p : players_) {
+    const auto& ris = p->app->tavolo.gioco().fineMano().risultato();
+    ASSERT_TRUE(ris.has_value());
+    EXPECT_EQ(ris->resoconto, primo->resoconto);
+    somma += ris->resoconto.at(p->app->utente);
+    prenotate += p->app->tavolo.gioco().gioco().preseScritte();
+    EXPECT_TRUE(p->app->tavolo.gioco().gioco().manoFinita());
+  }
+  EXPECT_EQ(somma, 0);
+  EXPECT_EQ(prenotate, dims->k) << "each trick booked once";
+}
+
+}  // namespace
+}  // namespace tarvola
