@@ -19,7 +19,12 @@ TestClient* diTurno(RoomsWorld& w, const std::vector<TestClient*>& t) {
 }
 
 void liscio(RoomsWorld& w, const std::vector<TestClient*>& t) {
-  for (size_t i = 0; i < t.size(); ++i) tocca(w, t, "cmdPassa");
+  for (size_t i = 0; i < t.size(); ++i) {
+    TestClient* c = diTurno(w, t);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->tap("cmdPassa")) << c->name;
+    w.world.advance(300);
+  }
   w.world.advance(300);
 }
 
