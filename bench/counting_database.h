@@ -13,6 +13,7 @@ namespace tarvola {
 struct Counts {
   long writes = 0, reads = 0, deliveries = 0;
   long bytesUp = 0, bytesDown = 0;
+  long bytesDelta = 0;  // of each delivery, only what changed since the subscription's last value (a JSON patch)
 };
 
 // A connection that counts what passes through it.
@@ -62,9 +63,13 @@ class CountingDatabase final : public Database {
     inner_->create(path, v, std::move(done));
   }
   SubscriptionId subscribe(std::string_view path, ValueHandler handler) override {
-    return inner_->subscribe(path, [this, handler](const Snapshot& s) {
+    auto ultimo = std::make_shared<Json>();
+    return inner_->subscribe(path, [this, handler, ultimo](const Snapshot& s) {
       ++counts.deliveries;
-      counts.bytesDown += static_cast<long>(s.toJson().dump().size());
+      Json valore = s.toJson();
+      counts.bytesDown += static_cast<long>(valore.dump().size());
+      counts.bytesDelta += static_cast<long>(Json::diff(*ultimo, valore).dump().size());
+      *ultimo = std::move(valore);
       handler(s);
     });
   }

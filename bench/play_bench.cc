@@ -94,15 +94,17 @@ int run() {
     std::fprintf(stderr, "play_bench: the hand was not dealt\n");
     return 1;
   }
-  for (int k = 0; k < kGiocatori; ++k) {
+  // Everybody passes (a pass waits for its button to have faded in).
+  for (int k = 0; k < 60 && t.clients[0]->app->tavolo.record()->stato == "call"; ++k) {
     Client* c = t.diTurno();
     if (!c) return 1;
     c->app->tavolo.gioco().fcmdPassa();
-    t.avanza(300);
+    t.avanza(500);
   }
   t.avanza(300);
   if (t.clients[0]->app->tavolo.record()->stato != "stPt") {
-    std::fprintf(stderr, "play_bench: the liscio did not start\n");
+    std::fprintf(stderr, "play_bench: the liscio did not start (%s, dM %s)\n",
+                 t.clients[0]->app->tavolo.record()->stato.c_str(), t.clients[0]->app->tavolo.record()->dM.c_str());
     return 1;
   }
   const auto dims = rules::dimensioniMano(kGiocatori, true);
@@ -136,6 +138,7 @@ int run() {
     total.deliveries += c->db.counts.deliveries;
     total.bytesUp += c->db.counts.bytesUp;
     total.bytesDown += c->db.counts.bytesDown;
+    total.bytesDelta += c->db.counts.bytesDelta;
   }
   int scritte = 0;
   for (auto& c : t.clients) scritte += c->app->tavolo.gioco().gioco().preseScritte();
@@ -146,6 +149,7 @@ int run() {
   std::printf("  events delivered            %7.2f  (to %d clients)\n", total.deliveries / n, kGiocatori);
   std::printf("  JSON bytes up / down        %7.0f / %.0f  (the room record at most %zu bytes)\n",
               total.bytesUp / n, total.bytesDown / n, recordMax);
+  std::printf("  of which changed (JSON patch) %6.0f  (what a wire of deltas carries)\n", total.bytesDelta / n);
   std::printf("  client CPU, all %d clients  %7.0f us (%.0f us per client)\n", kGiocatori, t.cpuUs / n,
               t.cpuUs / n / kGiocatori);
   return 0;

@@ -58,3 +58,7 @@ tarvola_test(table_play_test
 tarvola_test(table_bots_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_bots_test.cc
   LIBS tarvola_rooms_world tarvola_bot)
+# Whole hands played by bots through the real controls at every table.
+tarvola_test(table_play_bots_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_play_bots_test.cc
+  LIBS tarvola_rooms_world tarvola_bot)

@@ -113,15 +113,15 @@ void TableScreen::build() {
     root().addChild(banner);
   }
 
-  // The play: the play-card button of the player whose turn it is, and beside the local seat the
-  // taken cards (right) and, for the caller of a monte game, the monte it put down (left, above the
-  // trump card that the hand display shows in its corner).
+  // The play: the play-card button of the player whose turn it is, and on the left, above the
+  // trump card that the hand display shows in its corner, the taken cards and (for the caller of
+  // a monte game) the monte it put down; the right is the poverella's and the special's.
   Button* gioca = ui::addButton(root(), m, "cmdGiocaCarta", "GIOCA CARTA", 210, 488 + off, 220, 60,
                                 art::ButtonStyle::Gold);
   gioca->visible = false;
-  Button* prese = ui::addButton(root(), m, "cmdMostraPrese", "PRESE", 498, 638 + off, 118, 42, art::ButtonStyle::Blue);
+  Button* prese = ui::addButton(root(), m, "cmdMostraPrese", "PRESE", 20, 604 + off, 112, 40, art::ButtonStyle::Blue);
   prese->visible = false;
-  Button* monte = ui::addButton(root(), m, "cmdMostraMonte", "MONTE", 24, 590 + off, 118, 42, art::ButtonStyle::Blue);
+  Button* monte = ui::addButton(root(), m, "cmdMostraMonte", "MONTE", 20, 556 + off, 112, 40, art::ButtonStyle::Blue);
   monte->visible = false;
 
   ui::TextStyle hint = ui::hintStyle();
