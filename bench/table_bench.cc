@@ -162,6 +162,8 @@ class Client final : public game::TableGameHost {
   bool interCaricato() const override { return false; }
   void caricaInter() override {}
   void mostraInter() override {}
+  void svuotaMessaggiTav() override {}
+  void chiudiPartita() override {}
 
   void advance(int64_t ms) { loop_.advance(clock_, ms); }
   Stage& stage() { return stage_; }

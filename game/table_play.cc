@@ -162,7 +162,8 @@ void TablePlay::statoStPt(const RecordStanza& r) {
   gioco_.primoDiMano_ = r.Pr;
   const auto terra = r.carteATerra();  // (the poverella button is the bidding's)
   // 7.
-  if (r.dM != gioco_.dM_ || primoTurno_) {
+  const bool turnoNuovo = r.dM != gioco_.dM_ || primoTurno_;
+  if (turnoNuovo) {
     gioco_.dM_ = r.dM;
     const bool tocca = !r.dM.empty() && r.dM == me;
     if (!cmp_.empty() && !compagnoAvvisato_) {
@@ -203,8 +204,9 @@ void TablePlay::statoStPt(const RecordStanza& r) {
       for (int k = 0; k < w->players(); ++k) w->seat(k).alpha = 1;
     }
   }
-  // 15.
-  if (!gioco_.dM_.empty() && gioco_.dM_ == gioco_.primoDiMano_) {
+  // 15. A new trick starts with nothing selected (a record that changes something else, a chat
+  // line or another client's first-turn removals, leaves the leader's selection alone).
+  if (turnoNuovo && !gioco_.dM_.empty() && gioco_.dM_ == gioco_.primoDiMano_) {
     if (w) w->hand.clearSelezione();
   }
   if (completa) {

@@ -131,8 +131,15 @@ TEST(TableBidding, ACallInAMonteGameExchangesWithTheMonteAndStartsThePlay) {
   EXPECT_FALSE(anna.shows("scegliMonte"));
   EXPECT_FALSE(widgets(anna).hand.lblMonte().visible);
   EXPECT_FALSE(gioco(anna).stoFacendoMonte());
-  // The bidding's inactivity timer ends with it (the play opens the turns from here).
-  EXPECT_FALSE(gioco(anna).timers().inattivitaAttiva());
+  // The bidding's inactivity timer ends with it; anna leads, so the play opens her turn (the play
+  // button, and the turn's own inactivity timer).
+  EXPECT_TRUE(anna.find("cmdGiocaCarta")->visible);
+  EXPECT_TRUE(gioco(anna).timers().inattivitaAttiva());
+  for (TestClient* c : t) {
+    if (c != &anna) {
+      EXPECT_FALSE(gioco(*c).timers().inattivitaAttiva()) << c->name;
+    }
+  }
 }
 
 TEST(TableBidding, ACallInACompanionGameChoosesTheCalledCard) {

@@ -184,8 +184,18 @@ TEST(TablePlay, ThePlayButtonWantsACardAndTheViewersWaitForTheTrickToEnd) {
   EXPECT_EQ(widgets(anna).mostraCartePrese.txtPunti().text(), "Punti: 0");
   widgets(anna).mostraCartePrese.hide();
 
+  // The leader's selection survives a change of the record that is not a turn (a chat line).
+  ASSERT_TRUE(anna.tap("carteDisplay/c0"));
+  w.world.advance(150);
+  const std::string scelta = widgets(anna).hand.selCarta();
+  ASSERT_FALSE(scelta.empty());
+  ASSERT_TRUE(w.world.database.write("stanza/anna/pls/dario/msg", "tciao"));
+  w.world.advance(100);
+  EXPECT_EQ(widgets(anna).hand.selCarta(), scelta);
   // A card on the table: the leader has played, so nobody may look at the taken cards.
-  const std::string prima = giocaCarta(w, t);
+  ASSERT_TRUE(anna.tap("cmdGiocaCarta"));
+  w.world.advance(300);
+  const std::string prima = scelta;
   ASSERT_FALSE(prima.empty());
   EXPECT_EQ(w.record("anna")["pls"]["anna"]["cG"], prima);
   EXPECT_EQ(w.record("anna")["dM"], "bruno");

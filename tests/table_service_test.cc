@@ -113,7 +113,8 @@ TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
     const std::string carta = h.place(scelta).carta();
     ASSERT_TRUE(pumpUntil([&] { return !h.siStaMovendoQualcheCarta(); }));
     ASSERT_TRUE(p->tap("carteDisplay/c" + std::to_string(scelta)));
-    ASSERT_TRUE(pumpUntil([&] { return h.selCarta() == carta && !h.siStaMovendoQualcheCarta(); }));
+    ASSERT_TRUE(pumpUntil([&] { return h.selCarta() == carta && !h.siStaMovendoQualcheCarta(); }))
+        << "card " << k << " " << p->app->utente << " " << carta << " selected: " << h.selCarta();
     ASSERT_TRUE(p->tap("cmdGiocaCarta"));
     ASSERT_TRUE(pumpUntil([&] { return !ui::isShown(p->app->find("cmdGiocaCarta")); }));
   }
