@@ -4,12 +4,14 @@
 // player online, paid by an idle one, two at once) and a game closed under the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "app/screen_numbers.h"
 #include "game/rules/cards.h"
 #include "game/rules/deal.h"
+#include "game/rules/legality.h"
 #include "game/rules/trick.h"
 #include "game/table_play.h"
 #include "tests/table_world.h"
@@ -203,6 +205,16 @@ TEST(TablePlay, ThePlayButtonWantsACardAndTheViewersWaitForTheTrickToEnd) {
   ASSERT_TRUE(carla.tap("cmdMostraPrese"));
   EXPECT_TRUE(messaggioTav(carla, game::testi::kCarteATerra));
   EXPECT_FALSE(ui::isShown(&widgets(carla).mostraCartePrese));
+  // bruno's turn: his hand dims exactly the cards the play rule refuses after anna's lead.
+  TestClient& bruno = *t[1];
+  ASSERT_TRUE(bruno.find("cmdGiocaCarta")->visible);
+  const std::string requisito = rules::cartaGiocabile(partita(bruno).vista());
+  for (int i = 0; i < 12; ++i) {
+    const table::CardView& p = widgets(bruno).hand.place(i);
+    if (!p.visible || p.carta().empty()) continue;
+    EXPECT_EQ(p.scuro(), !rules::giocabile(p.carta(), requisito)) << p.carta() << " under " << requisito;
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(widgets(*t[2]).hand.place(i).scuro()) << "not carla's turn";
   // Every other client shows anna's card on her seat, and the turn ring on bruno's.
   for (TestClient* c : t) {
     if (c == &anna) continue;
@@ -247,8 +259,14 @@ TEST(TablePlay, ATrickIsGatheredTowardsItsWinnerAndBookedOnceThoughItsRecordArri
   EXPECT_EQ(r["dM"], vincitore);
   EXPECT_EQ(r["Pr"], vincitore);
   EXPECT_EQ(partita(*t[0]).preseScritte(), 1);
-  // Every client gathers the trick towards the winner's place (seat 0 on the winner's own client).
+  // Every client gathers the trick towards the winner's place (seat 0 on the winner's own client),
+  // with the take sound once the cards move.
+  for (TestClient* c : t) c->audio.clear();
   w.world.advance(1500 + 500 - 100);
+  for (TestClient* c : t) {
+    const auto& p = c->audio.played();
+    EXPECT_EQ(std::count(p.begin(), p.end(), Sound::sPresa), 1) << c->name;
+  }
   for (TestClient* c : t) {
     SCOPED_TRACE(c->name);
     EXPECT_TRUE(partita(*c).animazionePresaInCorso());
@@ -414,8 +432,17 @@ TEST(TableAbandon, AnIdlePlayerIsMarkedEveryTwoSecondsAndPaysWhenTheOthersCloseT
   auto t = inGioco(w);
   TestClient& anna = *t[0];
   // anna leads and does not play: a minute later she is idle, the code written again every 2 s.
-  // (her turn opened when the liscio started, less than a second ago)
-  w.world.advance(game::kInattivitaMs - 1000);
+  // (her turn opened when the liscio started, less than a second ago) Her own ring warns with
+  // the ticking of a turn running out after 50 s; nobody else's does.
+  auto ticchettii = [](TestClient& c) {
+    const auto& p = c.audio.played();
+    return std::count(p.begin(), p.end(), Sound::sTimerScadendo);
+  };
+  w.world.advance(49000);
+  for (TestClient* c : t) EXPECT_EQ(ticchettii(*c), 0) << c->name;
+  w.world.advance(1000);
+  for (TestClient* c : t) EXPECT_EQ(ticchettii(*c), c == &anna ? 1 : 0) << c->name;
+  w.world.advance(game::kInattivitaMs - 1000 - 50000);
   EXPECT_NE(w.valore("users/anna/oL/t"), game::kCodiceInattivo);
   w.world.advance(1000);
   EXPECT_EQ(w.valore("users/anna/oL/t"), game::kCodiceInattivo);
