@@ -40,11 +40,7 @@ TEST(TablePlayBots, BotsPlayAWholeHandToTheRoomAtEveryTable) {
       const Json r = w.record("anna");
       if (r.value("stato", "") == "stPt") tPt = r.value("tPt", "");
       allaStanza = true;
-      for (TestClient* c : t) {
-        allaStanza = allaStanza && c->screen() == screen::kStanza;
-        // The monte a sola's declarer is shown: the player closes it (the bot does not).
-        if (c->shows("mostraMonte")) c->tap("mostraMonte/pannello/cmdChiudi");
-      }
+      for (TestClient* c : t) allaStanza = allaStanza && c->screen() == screen::kStanza;
     }
     ASSERT_TRUE(allaStanza) << w.record("anna").dump();
     SCOPED_TRACE("hand type " + tPt);

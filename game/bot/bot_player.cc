@@ -106,6 +106,13 @@ DisplayObject* BotPlayer::prossimoTocco(std::string& cosa) {
   game::TableGame* t = host_.tavolo();
   table::TableWidgets* w = host_.widgets();
   if (!t || !w || !t->record()) return nullptr;
+  // The monte shown to a sola's declarer covers the hand: looked at, then closed.
+  if (ui::isShown(&w->mostraMonte)) {
+    if (DisplayObject* chiudi = ui::findDeep(w->mostraMonte, "cmdChiudi"); pronto(chiudi)) {
+      cosa = "chiudi monte";
+      return chiudi;
+    }
+  }
   if (DisplayObject* o = toccoMonte(*t, *w, cosa)) return o;
   if (DisplayObject* o = toccoCompagno(*t, *w, cosa)) return o;
   if (DisplayObject* o = toccoAsta(*t, cosa)) return o;
