@@ -159,6 +159,62 @@ TEST(TablePlay, AWholeLiscioIsPlayedAndBookedOnEveryClientForEveryPlayerCount) {
   }
 }
 
+TEST(TablePlay, TheCallerOfAMonteGameSeesItsMonteBetweenTricksAndTheLastTrickTakesIt) {
+  RoomsWorld w;
+  auto t = avvia(w, 4, false);
+  finisciAnimazione(w, 4, false);
+  TestClient& anna = *t[0];
+  // anna calls and exchanges one card with the monte through her chooser.
+  tocca(w, t, "cmdChiama");
+  w.world.advance(8000);  // the call's messages have gone
+  ASSERT_TRUE(anna.tap("scegliMonte/pannello/c0"));
+  w.world.advance(400);
+  ASSERT_TRUE(anna.tap("carteDisplay/c0"));
+  w.world.advance(400);
+  ASSERT_TRUE(anna.tap("scegliMonte/pannello/cmdConfermaMonte"));
+  w.world.advance(300);
+  const Json r0 = w.record("anna");
+  ASSERT_EQ(r0["stato"], "stPt");
+  std::vector<std::string> monte;
+  for (const auto& c : r0["monte"]) monte.push_back(c.get<std::string>());
+  w.world.advance(8000);
+  for (TestClient* c : t) EXPECT_EQ(c->shows("cmdMostraMonte"), c == &anna) << c->name;
+  // Between tricks the monte and the taken cards show, each closing the other.
+  ASSERT_TRUE(anna.tap("cmdMostraMonte"));
+  EXPECT_TRUE(ui::isShown(&widgets(anna).mostraMonte));
+  ASSERT_TRUE(anna.tap("cmdMostraPrese"));
+  EXPECT_TRUE(ui::isShown(&widgets(anna).mostraCartePrese));
+  EXPECT_FALSE(ui::isShown(&widgets(anna).mostraMonte));
+  ASSERT_TRUE(anna.tap("cmdMostraMonte"));
+  EXPECT_TRUE(ui::isShown(&widgets(anna).mostraMonte));
+  EXPECT_FALSE(ui::isShown(&widgets(anna).mostraCartePrese));
+  widgets(anna).mostraMonte.hide();
+  // The whole hand; the last trick's winner takes the monte anna put down.
+  const auto dims = rules::dimensioniMano(4, false);
+  ASSERT_TRUE(dims.has_value());
+  std::string vincitore;
+  for (int k = 0; k < 4 * dims->k; ++k) {
+    if (k == 1) {
+      ASSERT_TRUE(anna.tap("cmdMostraMonte"));  // a card on the table: refused
+      EXPECT_TRUE(messaggioTav(anna, game::testi::kCarteATerra));
+      EXPECT_FALSE(ui::isShown(&widgets(anna).mostraMonte));
+    }
+    ASSERT_FALSE(giocaCarta(w, t, "", k + 1 == 4 * dims->k).empty()) << k;
+  }
+  const Json r = w.record("anna");
+  ASSERT_EQ(r["stato"], "chEnd");
+  vincitore = partita(anna).ultimoVincitore();
+  std::vector<std::string> prese;
+  for (const auto& c : r["pls"][vincitore]["cPrs"]) prese.push_back(c.get<std::string>());
+  ASSERT_GE(prese.size(), monte.size());
+  EXPECT_EQ(std::vector<std::string>(prese.end() - static_cast<long>(monte.size()), prese.end()), monte);
+  int carte = 0;
+  for (TestClient* c : t) {
+    for (const auto& x : r["pls"][c->name]["cPrs"]) carte += !x.get<std::string>().empty();
+  }
+  EXPECT_EQ(carte, 40) << "every card of the deck, the monte with the last trick";
+}
+
 // A four-player liscio dealt and started: anna leads.
 std::vector<TestClient*> inGioco(RoomsWorld& w, int n = 4, bool cmp = false) {
   auto t = avvia(w, n, cmp);
