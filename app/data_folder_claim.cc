@@ -1,5 +1,7 @@
 #include "app/data_folder_claim.h"
 
+#include <unistd.h>
+
 #include <sstream>
 
 namespace tarvola {
@@ -43,6 +45,8 @@ DataFolderClaim claimDataFolder(const fs::path& dataFolder) {
   claim.lock = FolderLock::acquire(dataFolder, kLockFile, &note, &error);
   if (claim.lock) {
     claim.folder = dataFolder;
+    // Who holds the folder, for a copy started before this one has its service.
+    claim.lock->writeNote(dataFolderNote(long(::getpid()), ""));
     return claim;
   }
   if (!error.empty()) {
@@ -64,6 +68,7 @@ DataFolderClaim claimDataFolder(const fs::path& dataFolder) {
     claim.lock = FolderLock::acquire(folder, kLockFile, &copyNote, &error);
     if (claim.lock) {
       claim.folder = folder;
+      claim.lock->writeNote(dataFolderNote(long(::getpid()), ""));
       return claim;
     }
     if (!error.empty()) {

@@ -3,6 +3,12 @@
 // mouse wheel scrolls every list and the rules text.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/data_folder_claim.h"
+#include "app/host_addresses.h"
 #include "app/screen_view.h"
 #include "platform/display/redraw_gate.h"
 #include "tests/test_world.h"
@@ -172,6 +178,59 @@ TEST(AppDesktop, TheWheelScrollsEveryListAndTheRulesText) {
   // Away from every list the wheel does nothing.
   c.app->gotoScreen(screen::kRegole);
   EXPECT_FALSE(c.app->stage.wheel({320, 40}, -120));
+}
+
+TEST(AppDesktop, TheAddressesOthersTypeAreTheMachinesOwnButLoopback) {
+  const std::vector<InterfaceAddress> machine = {
+      {"127.0.0.1", false, true, false},   {"192.168.1.20", false, false, false}, {"10.0.0.5", false, false, false},
+      {"169.254.3.4", false, false, true}, {"::1", true, true, false},             {"fe80::1", true, false, true},
+      {"fd00::5", true, false, false},     {"192.168.1.20", false, false, false}};
+  struct Case {
+    const char* listen;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"0.0.0.0", {"ws://192.168.1.20:7420", "ws://10.0.0.5:7420"}},  // loopback, link-local, IPv6 and twins left out
+      {"::", {"ws://192.168.1.20:7420", "ws://10.0.0.5:7420", "ws://[fd00::5]:7420"}},
+      {"127.0.0.1", {}},  // this machine only
+      {"::1", {}},
+      {"10.0.0.5", {"ws://10.0.0.5:7420"}},
+      {"fd00::5", {"ws://[fd00::5]:7420"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.listen);
+    EXPECT_EQ(joinAddresses(k.listen, 7420, machine), k.expected);
+  }
+}
+
+TEST(AppDesktop, ASecondCopyOnADataFolderJoinsTheFirstFromAFolderOfItsOwn) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::temp_directory_path() / ("tarvola_claim_" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  DataFolderClaim first = claimDataFolder(data);
+  ASSERT_TRUE(first.lock) << first.refusal;
+  EXPECT_EQ(first.folder, data);
+  EXPECT_EQ(first.firstCopyService, "");
+  // Before the first copy has noted its service there is nothing to join: said, not guessed.
+  DataFolderClaim early = claimDataFolder(data);
+  EXPECT_FALSE(early.lock);
+  EXPECT_NE(early.refusal.find("another copy of the game (pid " + std::to_string(::getpid()) + ") plays on"),
+            std::string::npos)
+      << early.refusal;
+  ASSERT_TRUE(first.lock->writeNote(dataFolderNote(::getpid(), "ws://127.0.0.1:7420")));
+  DataFolderClaim second = claimDataFolder(data);
+  ASSERT_TRUE(second.lock) << second.refusal;
+  EXPECT_EQ(second.folder, data / "copies" / "2");
+  EXPECT_EQ(second.firstCopyService, "ws://127.0.0.1:7420");
+  DataFolderClaim third = claimDataFolder(data);
+  ASSERT_TRUE(third.lock);
+  EXPECT_EQ(third.folder, data / "copies" / "3");
+  // A copy that ends frees its folder for the next one.
+  second.lock.reset();
+  EXPECT_EQ(claimDataFolder(data).folder, data / "copies" / "2");
+  first.lock.reset();
+  EXPECT_EQ(claimDataFolder(data).folder, data);
+  fs::remove_all(data);
 }
 
 }  // namespace
