@@ -1,5 +1,6 @@
 #include "db/child_query.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace tarvola::db {
@@ -151,6 +152,14 @@ ChildWindow::Events ChildWindow::update(const NodePtr& newRoot, std::span<const 
   }
   for (const auto& key : keys) setChild(key, newParent ? newParent->child(key) : nullptr);
   return diffWindow(before);
+}
+
+std::vector<ChildWindow::Child> ChildWindow::firstChildren(size_t n) const {
+  std::vector<Child> out;
+  out.reserve(std::min(n, order_.size()));
+  for (auto it = order_.begin(); it != order_.end() && out.size() < n; ++it)
+    out.push_back(Child{it->key, parent_ ? parent_->child(it->key) : nullptr});
+  return out;
 }
 
 std::vector<ChildWindow::Child> ChildWindow::window() const {

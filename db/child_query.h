@@ -29,19 +29,12 @@
 
 #include "db/node.h"
 #include "db/path.h"
+#include "db/query_window.h"
 
 namespace tarvola::db {
 
-class ChildWindow {
+class ChildWindow final : public QueryWindow {
  public:
-  struct Child {
-    std::string key;
-    NodePtr node;
-  };
-  struct Events {
-    std::vector<Child> added;          // in window order
-    std::vector<std::string> removed;  // keys that left the window
-  };
 
   // What the reader may see of the child key (null: nothing). Must depend on key and child alone.
   using RowView = std::function<NodePtr(const std::string& key, const NodePtr& child)>;
@@ -50,18 +43,20 @@ class ChildWindow {
   // view: none when the reader sees every child whole.
   ChildWindow(Path path, Path orderBy, size_t limit, RowView view = nullptr);
 
-  const Path& path() const { return path_; }
-  const Path& orderBy() const { return orderBy_; }
-  size_t limit() const { return limit_; }
+  const Path& path() const override { return path_; }
+  const Path& orderBy() const override { return orderBy_; }
+  size_t limit() const override { return limit_; }
 
   // Starts from a root: every child in the window is reported as added, in order.
   Events reset(const NodePtr& root);
   // Moves to a new root, given the changed paths of the update that produced it (absolute, as
   // UpdateResult::changed; passing more paths than changed is harmless).
-  Events update(const NodePtr& newRoot, std::span<const Path> changed);
+  Events update(const NodePtr& newRoot, std::span<const Path> changed) override;
 
   // The window now, in order.
-  std::vector<Child> window() const;
+  std::vector<Child> window() const override;
+  // The first n children in order, past the window's limit too (an index's rows, db/child_index.h).
+  std::vector<Child> firstChildren(size_t n) const;
 
  private:
   struct Item {

@@ -9,6 +9,7 @@ add_library(tarvola_db
   ${CMAKE_CURRENT_LIST_DIR}/condition.cc
   ${CMAKE_CURRENT_LIST_DIR}/subscription_index.cc
   ${CMAKE_CURRENT_LIST_DIR}/child_query.cc
+  ${CMAKE_CURRENT_LIST_DIR}/child_index.cc
   ${CMAKE_CURRENT_LIST_DIR}/delta.cc
 )
 target_link_libraries(tarvola_db PUBLIC nlohmann_json::nlohmann_json)
@@ -22,5 +23,6 @@ tarvola_test(db_test
     ${CMAKE_CURRENT_LIST_DIR}/update_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/subscription_index_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/child_query_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/child_index_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/delta_test.cc
   LIBS tarvola_db)

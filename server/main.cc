@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine, verifier.get());
+  for (const auto& [path, orderBy] : settings->indexes) {
+    core.keepIndex(path, orderBy);
+    logLine("ordered index: " + db::joinPath(path) + " by " + db::joinPath(orderBy));
+  }
   core.setOperatorCredential(settings->operatorKey);
   if (!settings->operatorKey.empty()) sodium_memzero(settings->operatorKey.data(), settings->operatorKey.size());
   settings->operatorKey.clear();

@@ -44,6 +44,7 @@
 #include "db/subscription_index.h"
 #include "server/accounts.h"
 #include "server/login_budgets.h"
+#include "server/ordered_indexes.h"
 #include "server/outgoing_frame.h"
 #include "server/password_verifier.h"
 #include "server/store.h"
@@ -132,6 +133,10 @@ class ServiceCore {
   };
   static std::vector<OpInfo> opTable();
 
+  // Keeps the children of path ordered by orderBy from now on (server/ordered_indexes.h): the
+  // queries on them that every reader sees whole are answered from the index.
+  void keepIndex(const db::Path& path, const db::Path& orderBy) { orderedIndexes_.keep(path, orderBy, store_.root()); }
+
   size_t sessionCount() const { return sessions_.size(); }
   uint64_t revision() const { return store_.revision(); }
   const CoreLimits& limits() const { return limits_; }
@@ -198,6 +203,10 @@ class ServiceCore {
                        bool* readable, bool* perIdentity) const;
   uint64_t joinQuery(Session& session, uint64_t sub, const db::Path& path, const db::Path& orderBy, size_t limit);
   void leaveQuery(SessionId session, uint64_t sub, uint64_t indexId);
+  // A new window of a query: over the ordered index of path by orderBy when one is kept and the
+  // window has no row view, otherwise ordering the children itself.
+  std::unique_ptr<db::QueryWindow> makeWindow(const db::Path& path, const db::Path& orderBy, size_t limit,
+                                              db::ChildWindow::RowView view) const;
   Out addedRows(const Session& session, const db::Path& path, const std::vector<db::ChildWindow::Child>& rows) const;
 
   // Applies a checked batch and sends every affected subscription its event.
@@ -233,6 +242,7 @@ class ServiceCore {
   db::SubscriptionIndex index_;
   uint64_t nextIndexId_ = 1;
   std::unordered_map<uint64_t, Listener> listeners_;
+  OrderedIndexes orderedIndexes_;  // before the windows that read them
   std::unordered_map<uint64_t, SharedQuery> queries_;
   std::map<std::string, uint64_t> queryByKey_;
 

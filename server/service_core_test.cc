@@ -394,7 +394,11 @@ TEST_F(CoreTest, DeviceBindingsAreDurableBeforeTheirAck) {
   }
 }
 
-TEST_F(CoreTest, OrderedQueryReportsEntriesAndDepartures) {
+// The same answers whether the window orders the children itself or reads the service's index.
+class OrderedQueryTest : public CoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OrderedQueryTest, ReportsEntriesAndDepartures) {
+  if (GetParam()) core_.keepIndex({"classifica"}, {"v"});
   Client a = connect();
   for (auto [name, v] : {std::pair{"anna", -10}, {"bruno", -30}, {"carla", -20}, {"dario", -5}}) {
     send(a, {{"op", "set"}, {"path", std::string("classifica/") + name + "/v"}, {"value", v}});
@@ -413,6 +417,8 @@ TEST_F(CoreTest, OrderedQueryReportsEntriesAndDepartures) {
   send(a, {{"op", "set"}, {"path", "classifica/bruno/v"}, {"value", -31}});  // moves inside the window
   EXPECT_TRUE(b.sink->take().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ScanOrIndex, OrderedQueryTest, ::testing::Bool());
 
 TEST_F(CoreTest, SubscriptionAndRegistrationLimits) {
   Client a = connect();

@@ -113,14 +113,24 @@ uint64_t ServiceCore::joinQuery(Session& session, uint64_t sub, const db::Path& 
         return seenBy(who, rowPath, row);
       };
     }
-    SharedQuery shared{key, std::make_unique<db::ChildWindow>(path, orderBy, limit, std::move(view)), {}};
-    shared.window->reset(store_.root());
+    SharedQuery shared{key, makeWindow(path, orderBy, limit, std::move(view)), {}};
     queries_.emplace(indexId, std::move(shared));
     queryByKey_[key] = indexId;
     index_.add(indexId, path);
   }
   queries_.at(indexId).members.insert({session.id, sub});
   return indexId;
+}
+
+std::unique_ptr<db::QueryWindow> ServiceCore::makeWindow(const db::Path& path, const db::Path& orderBy, size_t limit,
+                                                         db::ChildWindow::RowView view) const {
+  // A reader who sees every child whole reads the first rows of the index, when one is kept.
+  if (const db::ChildIndex* index = view ? nullptr : orderedIndexes_.find(path, orderBy)) {
+    return std::make_unique<db::IndexedWindow>(*index, limit);
+  }
+  auto window = std::make_unique<db::ChildWindow>(path, orderBy, limit, std::move(view));
+  window->reset(store_.root());
+  return window;
 }
 
 void ServiceCore::leaveQuery(SessionId session, uint64_t sub, uint64_t indexId) {

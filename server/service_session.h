@@ -78,7 +78,7 @@ struct ServiceCore::Listener {
 
 struct ServiceCore::SharedQuery {
   std::string key;
-  std::unique_ptr<db::ChildWindow> window;
+  std::unique_ptr<db::QueryWindow> window;
   std::set<std::pair<SessionId, uint64_t>> members;
 };
 

@@ -133,6 +133,7 @@ void ServiceCore::updateIf(Session& session, const Json& frame, const Json& id) 
 void ServiceCore::commit(const db::WriteBatch& batch) {
   db::UpdateResult result = store_.apply(batch);
   if (result.changed.empty()) return;
+  orderedIndexes_.update(result.root, result.changed);
   const uint64_t rev = store_.revision();
   // A delta depends only on the value a listener saw last and the value it sees now, both relative
   // to its node. The members of a room listen to one record and see the same view of it, so their

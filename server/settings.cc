@@ -6,6 +6,8 @@
 
 #include <boost/program_options.hpp>
 
+#include "server/ordered_indexes.h"
+
 namespace tarvola::server {
 
 namespace po = boost::program_options;
@@ -22,7 +24,7 @@ std::string refusal(const std::string& why) {
 
 std::optional<Settings> parseSettings(int argc, const char* const* argv, std::string* message, int* exitCode) {
   Settings s;
-  std::string config, speedSizes, logLevel = "info";
+  std::string config, speedSizes, logLevel = "info", indexes = "classifica:v";
   po::options_description options("tarvola-db options");
   options.add_options()
       ("help", "show this help")
@@ -45,6 +47,8 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
       ("login-threads", po::value(&s.loginThreads)->default_value(s.loginThreads), "threads that check login passwords (1..64; 64 MiB each while checking)")
       ("snapshot-interval-s", po::value(&s.snapshotIntervalS)->default_value(s.snapshotIntervalS), "seconds between snapshots (when anything was written)")
       ("snapshot-records", po::value(&s.snapshotRecords)->default_value(s.snapshotRecords), "journal records that force a snapshot sooner")
+      ("indexes", po::value(&indexes)->default_value(indexes),
+       "NODE:CHILD,...: nodes whose children the service keeps ordered by that child, so that ordered queries on them cost the rows they return (empty: none)")
       ("speed-file-sizes", po::value(&speedSizes), "comma-separated sizes in bytes of the test files /speed/1.bin, /speed/2.bin, ...");
   po::variables_map vm;
   try {
@@ -73,6 +77,7 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
     return std::nullopt;
   };
   if (s.dataDir.empty()) return bad("--data DIR is required");
+  if (std::string why; !parseIndexList(indexes, &s.indexes, &why)) return bad("--indexes: " + why);
   if (s.limits.maxDepth < 1 || s.limits.maxDepth > 32) return bad("--max-depth must be 1..32");
   if (s.limits.maxFrameBytes < 1024) return bad("--max-frame-bytes must be at least 1024");
   if (s.limits.idleTimeoutMs < 1000) return bad("--idle-timeout-ms must be at least 1000");

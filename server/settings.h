@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/default_access_rules.h"  // kDefaultAccessRules, the access rules without --rules
+#include "db/path.h"
 #include "server/service_core.h"
 
 namespace tarvola::server {
@@ -25,6 +26,8 @@ struct Settings {
   // --log-level debug: also log every WebSocket connection that ends and why (off by default:
   // one line per connection is too much for a busy service's log).
   bool logConnectionEnds = false;
+  // The ordered indexes kept (NODE:CHILD, comma-separated): the rankings by respect by default.
+  std::vector<std::pair<db::Path, db::Path>> indexes;
   int64_t snapshotIntervalS = 300;
   uint64_t snapshotRecords = 100000;
   std::vector<size_t> speedFileSizes = {51200,  102400, 153600, 204800, 256000, 307200,
