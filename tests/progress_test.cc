@@ -214,6 +214,14 @@ TEST(ProgressRankings, TheFirst300WithMedalsTheOwnPlaceAndOutsideThem) {
   world.advance(100);
   EXPECT_EQ(rowText(rows(anna)[0], "txtUtente"), "ZENO");
   EXPECT_EQ(rows(anna).size(), 300u);
+  // Entered again while it shows: the new screen's query lives on after the old screen is gone.
+  anna.app->gotoScreen(screen::kClassifica);
+  world.advance(100);
+  EXPECT_TRUE(anna.app->progress().classificaAttiva());
+  EXPECT_EQ(rows(anna).size(), 300u);
+  world.database.write("classifica/yuri/v", -6000);
+  world.advance(100);
+  EXPECT_EQ(rows(anna).size(), 301u);
 }
 
 TEST(ProgressRankings, AnEmptyRankingAndEntriesWithoutAScore) {

@@ -93,7 +93,7 @@ class StatisticsScreen final : public ScreenView {
     }
     root().addChild(panel);
     // The two single counters as badges below the table.
-    addBadge("txtnb", "SENZA PRESE", "mani del chiamante a secco", art::Icon::Target, 20, 824);
+    addBadge("txtnb", "SENZA PRESE", "mani del chiamante", art::Icon::Target, 20, 824);
     addBadge("txtcapp", "CAPPOTTI", "vinti in chiamata", art::Icon::Trophy, 330, 824);
     addTitleBar("STATISTICHE", "cmdIndietro");
   }
@@ -207,8 +207,11 @@ class ObjectivesScreen final : public ScreenView {
 class RankingScreen final : public ScreenView {
  public:
   explicit RankingScreen(App& a) : ScreenView(a, screen::kClassifica, "classifica") {}
-  // Leaving the screen by any way ends its query.
-  ~RankingScreen() override { app.progress().lasciaClassifica(); }
+  // Leaving the screen by any way ends its query (not when the screen was entered again: the new
+  // one's query is running then, and this one is discarded after it).
+  ~RankingScreen() override {
+    if (app.Screen != screen::kClassifica) app.progress().lasciaClassifica();
+  }
 
   void build() override {
     addBackground();
