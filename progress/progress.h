@@ -96,6 +96,7 @@ class Progress {
   void mostraMonete();  // the purse of the coins screen
   void controllaGirata();        // the store's time against the user record's and the server's
   void chiediOraServer();
+  void giroInAttesa();           // runs the free spin that waited for the check
 
   ProgressHost& host_;
   SubscriptionId classificaSub_;

@@ -95,6 +95,7 @@ void Progress::setUpMonete() {
                          if (alive.expired() || generazione != generazione_) return;
                          ultimaGirata_ = ultima.isNumber() ? ultima.asInt() : 0;
                          controllaGirata();
+                         giroInAttesa();
                        });
 }
 
@@ -112,12 +113,15 @@ void Progress::chiediOraServer() {
     oraServer_ = *secondi;
     oraServerUptimeMs_ = host_.loop().uptimeMs();
     controllaGirata();
-    // A free spin tapped while the clock was unknown goes now, if it still may.
-    if (giroInAttesa_ && ultimaGirata_ && host_.screen() == kSchermataMonete && !inGiro_) {
-      giroInAttesa_ = false;
-      fcmdGira();
-    }
+    giroInAttesa();
   });
+}
+
+void Progress::giroInAttesa() {
+  // A free spin tapped while the check was incomplete goes once both answers are in, if it still may.
+  if (!giroInAttesa_ || !oraServer_ || !ultimaGirata_ || host_.screen() != kSchermataMonete || inGiro_) return;
+  giroInAttesa_ = false;
+  fcmdGira();
 }
 
 void Progress::controllaGirata() {

@@ -112,7 +112,8 @@ TEST_F(ProgressServiceTest, TheRankingsAndAFreeSpinOnTheRealService) {
   ASSERT_TRUE(pumpUntil([&] { return anna.app->progress().oraServerOra().has_value(); }));
   const int coins = anna.app->accounts().profile.monete;
   ASSERT_TRUE(anna.tap("cmdGira"));
-  ASSERT_TRUE(anna.app->progress().inGiro());
+  // The record's last spin may still be on its way: the spin then goes once it is in.
+  ASSERT_TRUE(pumpUntil([&] { return anna.app->progress().inGiro(); }));
   ASSERT_TRUE(pumpUntil([&] { return !anna.app->progress().inGiro(); }, std::chrono::seconds(15)));
   EXPECT_GT(anna.app->accounts().profile.monete, coins);
   int64_t ultima = 0;
