@@ -3,11 +3,13 @@
 // one manual clock, for every player count in both modes and whatever the bidding makes of the
 // hand (a call, a sola, a colonna, a chi vuole, a liscio). At the end every card dealt was taken
 // once, every trick was booked once, and every client settled the same result and went back to
-// the room.
+// the room. Each member's own connection received its own hand and never another's.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "game/rules/deal.h"
 #include "tests/bot_client.h"
@@ -28,6 +30,14 @@ TEST(TablePlayBots, BotsPlayAWholeHandToTheRoomAtEveryTable) {
     SCOPED_TRACE(std::to_string(tv.n) + (tv.cmp ? " companion" : " monte"));
     RoomsWorld w;
     auto t = avvia(w, tv.n, tv.cmp);
+    // Each member follows the room on its own connection, under the built-in access rules: it must
+    // receive its own hand and never another's.
+    std::map<std::string, std::vector<Json>> visti;
+    std::vector<std::pair<MemoryConnection*, SubscriptionId>> ascolti;
+    for (TestClient* c : t) {
+      std::vector<Json>& v = visti[c->name];
+      ascolti.emplace_back(c->db.get(), c->db->subscribe("stanza/anna", [&v](const Snapshot& s) { v.push_back(s.toJson()); }));
+    }
     std::vector<std::unique_ptr<TestBot>> bots;
     for (size_t i = 0; i < t.size(); ++i) {
       bots.push_back(std::make_unique<TestBot>(
@@ -66,6 +76,21 @@ TEST(TablePlayBots, BotsPlayAWholeHandToTheRoomAtEveryTable) {
     EXPECT_EQ(prese, tv.n * dims->k + dims->m) << "every card dealt, the monte with the last trick";
     EXPECT_EQ(prenotate, dims->k) << "each trick booked once";
     EXPECT_EQ(somma, 0);
+    for (auto& [db, sub] : ascolti) db->unsubscribe(sub);
+    for (const auto& [nome, valori] : visti) {
+      bool propria = false;
+      for (const Json& rec : valori) {
+        const Json pls = rec.value("pls", Json::object());
+        for (const auto& [altro, voce] : pls.items()) {
+          if (altro == nome) {
+            propria = propria || (voce.contains("cMan") && voce["cMan"].is_array() && !voce["cMan"].empty());
+          } else {
+            EXPECT_FALSE(voce.contains("cMan")) << nome << " received " << altro << "'s hand";
+          }
+        }
+      }
+      EXPECT_TRUE(propria) << nome << " never received its own hand";
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // A whole hand of five players once against a real tarvola-db with its built-in rules, each App
 // on its own connection, over real sockets on loopback and in real time: the room, the start,
 // everybody passing to a liscio, every card played through the hand and the play button, each
-// trick booked once by its leader, and every client settled and back in the room.
+// trick booked once by its leader, and every client settled and back in the room. Each member
+// receives its own dealt hand and never another's.
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -86,6 +87,14 @@ TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
         return true;
       },
       std::chrono::seconds(15)));
+  // From the deal on, every member follows the room on its own connection as well: what the service
+  // sends it must hold its own hand and nobody else's, in the first value and in every change after.
+  std::map<std::string, std::vector<nlohmann::json>> visti;
+  std::vector<std::pair<RemoteDatabase*, SubscriptionId>> ascolti;
+  for (auto& p : players_) {
+    std::vector<nlohmann::json>& v = visti[p->app->utente];
+    ascolti.emplace_back(p->db.get(), p->db->subscribe("stanza/anna", [&v](const Snapshot& s) { v.push_back(s.toJson()); }));
+  }
   const bool cmp = anna.app->tavolo.record()->isCmp == "si";
   const auto dims = rules::dimensioniMano(5, cmp);
   ASSERT_TRUE(dims.has_value());
@@ -141,6 +150,23 @@ TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
   }
   EXPECT_EQ(somma, 0);
   EXPECT_EQ(prenotate, dims->k) << "each trick booked once";
+
+  for (auto& [db, sub] : ascolti) db->unsubscribe(sub);
+  for (const auto& [nome, valori] : visti) {
+    ASSERT_GT(valori.size(), 5u) << nome << " followed the hand";
+    bool propria = false;
+    for (const nlohmann::json& r : valori) {
+      const nlohmann::json pls = r.value("pls", nlohmann::json::object());
+      for (const auto& [altro, voce] : pls.items()) {
+        if (altro == nome) {
+          propria = propria || (voce.contains("cMan") && voce["cMan"].is_array() && !voce["cMan"].empty());
+        } else {
+          EXPECT_FALSE(voce.contains("cMan")) << nome << " received " << altro << "'s hand: " << voce.dump();
+        }
+      }
+    }
+    EXPECT_TRUE(propria) << nome << " never received its own hand";
+  }
 }
 
 }  // namespace
