@@ -5,16 +5,20 @@
 // second game in the same room settles again and adds to the totals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/screen_numbers.h"
+#include "game/rules/counters.h"
 #include "game/rules/deal.h"
 #include "game/scoreboard.h"
 #include "game/table_play.h"
 #include "tests/table_world.h"
 #include "ui/find.h"
+#include "ui/list_host.h"
+#include "ui/text_utils.h"
 
 namespace tarvola::testing {
 namespace {
@@ -303,6 +307,54 @@ TEST(TableGameEnd, AnAbandonMidHandEndsWithTheSameScoreboardOnEveryClient) {
   EXPECT_FALSE(t[1]->shows("punti"));
   EXPECT_EQ(tabellone(*t[1]).righe[0][1], "-");
   EXPECT_EQ(tabellone(*t[1]).commento, "dario ha abbandonato il tavolo");
+}
+
+// After a game played to its end, every client's statistics and objectives screens show the
+// counters its hand end computed, as game/rules counts them, and the rankings list the players by
+// the respect each one published.
+TEST(TableGameEnd, TheStatisticsObjectivesAndRankingsAfterAGame) {
+  RoomsWorld w;
+  auto t = avvia(w, 3, false);
+  const auto u = giocaEVerifica(w, t, {"sola at 3", 3, false, Asta::Sola});
+  const std::string Ch = w.record("anna")["Ch"];
+  chiudiPubblicita(t);
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name);
+    rules::Statistiche attese;
+    rules::EsitoMano esito;
+    esito.resoconto = u;
+    rules::aggiornaStatistiche(attese, esito, "sl", c->name, Ch, "");
+    const rules::Statistiche& s = c->app->accounts().profile.stat;
+    EXPECT_EQ(s.pTot, 1);
+    EXPECT_EQ(s.sw, attese.sw);
+    EXPECT_EQ(s.scw + s.scl + s.scp, c->name == Ch ? 1 : 0);
+    c->app->gotoScreen(screen::kStatistiche);
+    w.world.advance(100);
+    const std::pair<const char*, int> campi[] = {{"txtw", s.pVinte}, {"txtl", s.pPerse}, {"txttot", 1},
+                                                 {"txtsw", attese.sw}, {"txtsl", attese.sl}, {"txtstot", 1},
+                                                 {"txtsctot", c->name == Ch ? 1 : 0}, {"txtltot", 0}};
+    for (const auto& [nome, valore] : campi) EXPECT_EQ(c->field(nome)->text(), std::to_string(valore)) << nome;
+    c->app->gotoScreen(screen::kObiettivi);
+    w.world.advance(100);
+    EXPECT_EQ(c->field("_tot/txt")->text(), "1 / 400");
+    EXPECT_EQ(c->field("_sw/txt")->text(), std::to_string(attese.sw) + " / 10");
+    EXPECT_FALSE(c->find("_tot/ico")->visible);
+  }
+  TestClient& anna = *t[0];
+  anna.app->gotoScreen(screen::kClassifica);
+  w.world.advance(200);
+  std::vector<std::pair<int, std::string>> attesa;
+  for (TestClient* c : t) attesa.push_back({-c->app->accounts().profile.stat.risp, c->name});
+  std::sort(attesa.begin(), attesa.end());
+  auto* list = dynamic_cast<ui::ListHost*>(anna.find("scrollerClassifica"));
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> nomi;
+  for (const DisplayPtr& riga : list->content().children()) {
+    if (riga->name != "elClass") continue;
+    nomi.push_back(dynamic_cast<TextField*>(riga->getChildByName("txtUtente"))->text());
+  }
+  ASSERT_EQ(nomi.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(nomi[i], ui::toUpper(attesa[i].second)) << i;
 }
 
 }  // namespace
