@@ -132,7 +132,7 @@ void EngineRoomUpdate(benchmark::State& state) {
   db::SubscriptionIndex index;
   const db::Path base{"stanza", roomKey(0)};
   for (uint64_t id = 1; id <= 8; ++id) index.add(id, base);
-  const std::string player = nodeAt(root, {"stanza", roomKey(0), "ord", "0"})->stringValue();
+  const std::string player(nodeAt(root, {"stanza", roomKey(0), "ord", "0"})->stringValue());
   const std::vector<std::pair<std::string, Json>> moves[2] = {
       {{"stato", "stPt"}, {"dM", "b"}, {"pls/" + player + "/cG", "9c"}},
       {{"stato", "chEnd"}, {"dM", "a"}, {"pls/" + player + "/cG", ""}}};

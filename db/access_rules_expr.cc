@@ -202,7 +202,7 @@ AccessRuleValue leafValue(const NodePtr& node) {
   if (!node) return AccessRuleValue::null();
   switch (node->type()) {
     case Node::Type::String:
-      return AccessRuleValue::of(node->stringValue());
+      return AccessRuleValue::of(std::string(node->stringValue()));
     case Node::Type::Int:
       return AccessRuleValue::of(node->intValue());
     case Node::Type::Bool:

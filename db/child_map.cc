@@ -1,125 +1,313 @@
 #include "db/child_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_set>
 
+#include "db/node.h"
 #include "db/path.h"
 
 namespace tarvola::db {
 
+// ---- Keys ----
+
+// The one copy of a long key's text (Key::Shared) is found by its text in one table; its count says
+// how many keys refer to it. A text whose count fell to zero is being freed by the key that let it
+// go: a lookup never takes it up again (it makes a fresh copy in its place), so the last key frees
+// it without holding any lock while it counts down.
+namespace {
+
+template <class Shared>
+struct KeyTable {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    size_t operator()(const Shared* k) const { return (*this)(k->text()); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(const Shared* a, const Shared* b) const { return a == b; }
+    bool operator()(std::string_view a, const Shared* b) const { return a == b->text(); }
+    bool operator()(const Shared* a, std::string_view b) const { return a->text() == b; }
+  };
+  std::mutex mutex;
+  std::unordered_set<Shared*, Hash, Equal> texts;
+
+  static KeyTable& get() {
+    static KeyTable* table = new KeyTable;  // never destroyed: keys may outlive static destruction
+    return *table;
+  }
+};
+
+}  // namespace
+
+Key::Key(std::string_view text) : words_{0, 0} {
+  auto* bytes = reinterpret_cast<unsigned char*>(words_);
+  if (text.size() <= kInline) {
+    std::copy(text.begin(), text.end(), bytes);
+    bytes[15] = static_cast<unsigned char>(text.size());
+    return;
+  }
+  bytes[15] = kShared;
+  auto& table = KeyTable<Shared>::get();
+  std::lock_guard lock(table.mutex);
+  auto it = table.texts.find(text);
+  if (it != table.texts.end()) {
+    Shared* found = *it;
+    uint32_t refs = found->refs.load(std::memory_order_relaxed);
+    while (refs > 0) {
+      if (found->refs.compare_exchange_weak(refs, refs + 1, std::memory_order_relaxed)) {
+        words_[0] = reinterpret_cast<uint64_t>(found);
+        return;
+      }
+    }
+    table.texts.erase(it);  // being freed by its last key
+  }
+  void* memory = ::operator new(sizeof(Shared) + text.size());
+  auto* shared = new (memory) Shared{{1}, static_cast<uint32_t>(text.size())};
+  std::copy(text.begin(), text.end(), reinterpret_cast<char*>(shared + 1));
+  table.texts.insert(shared);
+  words_[0] = reinterpret_cast<uint64_t>(shared);
+}
+
+void Key::freeShared(Shared* shared) noexcept {
+  auto& table = KeyTable<Shared>::get();
+  {
+    std::lock_guard lock(table.mutex);
+    table.texts.erase(shared);  // by identity: not a fresh copy of the same text
+  }
+  shared->~Shared();
+  ::operator delete(shared);
+}
+
+// ---- Chunks ----
+
 // A leaf chunk holds entries; an inner chunk holds sub-chunks and the first key of each, by which
-// a lookup picks the sub-chunk that may hold a key. Chunks never change after construction.
-struct ChildMap::Chunk {
+// a lookup picks the sub-chunk that may hold a key. Chunks never change after construction. One
+// allocation: the header, then the entries, or the sub-chunks and then their first keys.
+struct alignas(8) ChildMap::Chunk {
+  mutable std::atomic<uint32_t> refs{0};
+  uint16_t count = 0;
+  bool leaf = true;
+
+  size_t width() const { return count; }
+  const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+  const ChunkPtr* kids() const { return reinterpret_cast<const ChunkPtr*>(this + 1); }
+  const Key* firsts() const { return reinterpret_cast<const Key*>(kids() + count); }
+  const Key& firstKey() const { return leaf ? entries()[0].key : firsts()[0]; }
+  // The sub-chunk whose range holds key: the last one whose first key is not above it.
+  size_t route(std::string_view key) const {
+    const Key* f = firsts();
+    auto it = std::upper_bound(f, f + count, key, [](std::string_view k, const Key& first) { return compareKeys(k, first) < 0; });
+    return it == f ? 0 : static_cast<size_t>(it - f) - 1;
+  }
+  size_t lowerBound(std::string_view key) const {
+    const Entry* e = entries();
+    auto it = std::lower_bound(e, e + count, key, [](const Entry& entry, std::string_view k) { return compareKeys(entry.key, k) < 0; });
+    return static_cast<size_t>(it - e);
+  }
+};
+
+static_assert(sizeof(ChildMap::Entry) == 24, "an entry is a key and a node pointer");
+
+void intrusive_ptr_add_ref(const ChildMap::Chunk* chunk) noexcept { chunk->refs.fetch_add(1, std::memory_order_relaxed); }
+
+void intrusive_ptr_release(const ChildMap::Chunk* chunk) noexcept {
+  if (chunk->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  auto* c = const_cast<ChildMap::Chunk*>(chunk);
+  if (c->leaf) {
+    for (size_t i = 0; i < c->count; ++i) std::destroy_at(&c->entries()[i]);
+  } else {
+    for (size_t i = 0; i < c->count; ++i) {
+      std::destroy_at(&c->kids()[i]);
+      std::destroy_at(&c->firsts()[i]);
+    }
+  }
+  c->~Chunk();
+  ::operator delete(c);
+}
+
+// A chunk being built: plain vectors, frozen into one allocation when done.
+struct ChildMap::Draft {
   bool leaf = true;
   std::vector<Entry> entries;
   std::vector<ChunkPtr> kids;
-  std::vector<std::string> firsts;
+  std::vector<Key> firsts;
 
   size_t width() const { return leaf ? entries.size() : kids.size(); }
-  const std::string& firstKey() const { return leaf ? entries.front().key : firsts.front(); }
-  // The sub-chunk whose range holds key: the last one whose first key is not above it.
-  size_t route(std::string_view key) const {
-    auto it = std::upper_bound(firsts.begin(), firsts.end(), key,
-                               [](std::string_view k, const std::string& f) { return compareKeys(k, f) < 0; });
-    return it == firsts.begin() ? 0 : static_cast<size_t>(it - firsts.begin()) - 1;
-  }
-  size_t lowerBound(std::string_view key) const {
-    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const Entry& e, std::string_view k) { return compareKeys(e.key, k) < 0; });
-    return static_cast<size_t>(it - entries.begin());
-  }
+  const Key& firstKey() const { return leaf ? entries.front().key : firsts.front(); }
 };
 
-NodePtr ChildMap::find(std::string_view key) const {
+ChildMap::ChunkPtr ChildMap::freeze(Draft&& d) {
+  const size_t n = d.width();
+  assert(n > 0 && n <= 2 * kChunk);
+  const size_t bytes = sizeof(Chunk) + (d.leaf ? n * sizeof(Entry) : n * (sizeof(ChunkPtr) + sizeof(Key)));
+  auto* c = new (::operator new(bytes)) Chunk;
+  c->count = static_cast<uint16_t>(n);
+  c->leaf = d.leaf;
+  if (d.leaf) {
+    auto* e = const_cast<Entry*>(c->entries());
+    for (size_t i = 0; i < n; ++i) new (e + i) Entry(std::move(d.entries[i]));
+  } else {
+    auto* k = const_cast<ChunkPtr*>(c->kids());
+    auto* f = const_cast<Key*>(c->firsts());
+    for (size_t i = 0; i < n; ++i) {
+      new (k + i) ChunkPtr(std::move(d.kids[i]));
+      new (f + i) Key(std::move(d.firsts[i]));
+    }
+  }
+  return ChunkPtr(c);
+}
+
+ChildMap::Draft ChildMap::thaw(const Chunk& c) {
+  Draft d;
+  d.leaf = c.leaf;
+  if (c.leaf) {
+    d.entries.reserve(c.width() + 1);
+    d.entries.assign(c.entries(), c.entries() + c.width());
+  } else {
+    d.kids.reserve(c.width() + 1);
+    d.firsts.reserve(c.width() + 1);
+    d.kids.assign(c.kids(), c.kids() + c.width());
+    d.firsts.assign(c.firsts(), c.firsts() + c.width());
+  }
+  return d;
+}
+
+const ChildMap::Entry* ChildMap::findEntry(std::string_view key) const {
   const Chunk* c = root_.get();
   if (!c) return nullptr;
-  while (!c->leaf) c = c->kids[c->route(key)].get();
+  while (!c->leaf) c = c->kids()[c->route(key)].get();
   size_t i = c->lowerBound(key);
-  if (i < c->entries.size() && c->entries[i].key == key) return c->entries[i].node;
+  if (i < c->width() && c->entries()[i].key == key) return &c->entries()[i];
   return nullptr;
 }
 
-namespace {
+NodePtr ChildMap::find(std::string_view key) const {
+  const Entry* e = findEntry(key);
+  return e ? e->node : nullptr;
+}
 
-// One chunk, or two when it grew wider than limit.
-template <class Ptr>
-struct Parts {
-  Ptr first, second;
+// Builds a chunk in place, at its final width, filled in order: an update copies each entry it
+// keeps once, into the chunk that keeps it.
+class ChildMap::Builder {
+ public:
+  Builder(bool leaf, size_t width) {
+    assert(width > 0 && width <= 2 * kChunk);
+    const size_t bytes = sizeof(Chunk) + (leaf ? width * sizeof(Entry) : width * (sizeof(ChunkPtr) + sizeof(Key)));
+    chunk_ = new (::operator new(bytes)) Chunk;
+    chunk_->count = static_cast<uint16_t>(width);
+    chunk_->leaf = leaf;
+  }
+  template <class E>
+  void entry(E&& e) {
+    new (const_cast<Entry*>(chunk_->entries()) + filled_++) Entry(std::forward<E>(e));
+  }
+  void kid(const ChunkPtr& kid, const Key& first) {
+    new (const_cast<ChunkPtr*>(chunk_->kids()) + filled_) ChunkPtr(kid);
+    new (const_cast<Key*>(chunk_->firsts()) + filled_) Key(first);
+    ++filled_;
+  }
+  ChunkPtr done() {
+    assert(filled_ == chunk_->count);
+    return ChunkPtr(chunk_);
+  }
+
+ private:
+  Chunk* chunk_;
+  size_t filled_ = 0;
 };
 
-template <class ChunkT, class Ptr>
-Parts<Ptr> splitIfWide(ChunkT&& c, size_t limit) {
-  Parts<Ptr> out;
-  if (c.width() <= limit) {
-    out.first = std::make_shared<const std::decay_t<ChunkT>>(std::move(c));
+// One chunk, or two when it grew wider than kChunk.
+struct ChildMap::Parts {
+  ChunkPtr first, second;
+};
+
+ChildMap::Parts ChildMap::splitIfWide(Draft&& c) {
+  Parts out;
+  if (c.width() <= kChunk) {
+    out.first = freeze(std::move(c));
     return out;
   }
-  std::decay_t<ChunkT> right;
+  Draft right;
   right.leaf = c.leaf;
   size_t half = c.width() / 2;
   if (c.leaf) {
-    right.entries.assign(std::make_move_iterator(c.entries.begin() + half), std::make_move_iterator(c.entries.end()));
+    right.entries.assign(std::make_move_iterator(c.entries.begin() + static_cast<ptrdiff_t>(half)),
+                         std::make_move_iterator(c.entries.end()));
     c.entries.resize(half);
   } else {
-    right.kids.assign(c.kids.begin() + half, c.kids.end());
-    right.firsts.assign(c.firsts.begin() + half, c.firsts.end());
+    right.kids.assign(c.kids.begin() + static_cast<ptrdiff_t>(half), c.kids.end());
+    right.firsts.assign(c.firsts.begin() + static_cast<ptrdiff_t>(half), c.firsts.end());
     c.kids.resize(half);
     c.firsts.resize(half);
   }
-  out.first = std::make_shared<const std::decay_t<ChunkT>>(std::move(c));
-  out.second = std::make_shared<const std::decay_t<ChunkT>>(std::move(right));
+  out.first = freeze(std::move(c));
+  out.second = freeze(std::move(right));
   return out;
 }
-
-}  // namespace
 
 ChildMap ChildMap::set(std::string_view key, NodePtr node) const {
   assert(node);
   bool inserted = false;
   // Returns the one or two chunks that replace c.
-  auto insert = [&](auto& self, const Chunk& c) -> Parts<ChunkPtr> {
-    Chunk copy;
-    copy.leaf = c.leaf;
+  auto insert = [&](auto& self, const Chunk& c) -> Parts {
+    const size_t width = c.width();
     if (c.leaf) {
       size_t i = c.lowerBound(key);
-      bool replace = i < c.entries.size() && c.entries[i].key == key;
-      copy.entries.reserve(c.entries.size() + (replace ? 0 : 1));
-      copy.entries.insert(copy.entries.end(), c.entries.begin(), c.entries.begin() + static_cast<ptrdiff_t>(i));
-      copy.entries.push_back(Entry{std::string(key), std::move(node)});
-      copy.entries.insert(copy.entries.end(), c.entries.begin() + static_cast<ptrdiff_t>(i + (replace ? 1 : 0)),
-                          c.entries.end());
+      bool replace = i < width && c.entries()[i].key == key;
       inserted = !replace;
-    } else {
-      size_t i = c.route(key);
-      Parts<ChunkPtr> sub = self(self, *c.kids[i]);
-      copy.kids.reserve(c.kids.size() + 1);
-      copy.firsts.reserve(c.kids.size() + 1);
-      copy.kids = c.kids;
-      copy.firsts = c.firsts;
-      copy.kids[i] = sub.first;
-      copy.firsts[i] = sub.first->firstKey();
-      if (sub.second) {
-        copy.kids.insert(copy.kids.begin() + static_cast<ptrdiff_t>(i) + 1, sub.second);
-        copy.firsts.insert(copy.firsts.begin() + static_cast<ptrdiff_t>(i) + 1, sub.second->firstKey());
+      if (replace || width < kChunk) {
+        Builder b(true, width + (replace ? 0 : 1));
+        for (size_t k = 0; k < i; ++k) b.entry(c.entries()[k]);
+        b.entry(Entry{replace ? c.entries()[i].key : Key(key), std::move(node)});
+        for (size_t k = i + (replace ? 1 : 0); k < width; ++k) b.entry(c.entries()[k]);
+        return Parts{b.done(), nullptr};
       }
+      Draft copy = thaw(c);
+      copy.entries.insert(copy.entries.begin() + static_cast<ptrdiff_t>(i), Entry{Key(key), std::move(node)});
+      return splitIfWide(std::move(copy));
     }
-    return splitIfWide<Chunk, ChunkPtr>(std::move(copy), kChunk);
+    size_t i = c.route(key);
+    Parts sub = self(self, *c.kids()[i]);
+    if (!sub.second || width < kChunk) {
+      Builder b(false, width + (sub.second ? 1 : 0));
+      for (size_t k = 0; k < width; ++k) {
+        if (k != i) {
+          b.kid(c.kids()[k], c.firsts()[k]);
+          continue;
+        }
+        b.kid(sub.first, sub.first->firstKey());
+        if (sub.second) b.kid(sub.second, sub.second->firstKey());
+      }
+      return Parts{b.done(), nullptr};
+    }
+    Draft copy = thaw(c);
+    copy.kids[i] = sub.first;
+    copy.firsts[i] = sub.first->firstKey();
+    copy.kids.insert(copy.kids.begin() + static_cast<ptrdiff_t>(i) + 1, sub.second);
+    copy.firsts.insert(copy.firsts.begin() + static_cast<ptrdiff_t>(i) + 1, sub.second->firstKey());
+    return splitIfWide(std::move(copy));
   };
   if (!root_) {
-    auto leaf = std::make_shared<Chunk>();
-    leaf->entries.push_back(Entry{std::string(key), std::move(node)});
-    return ChildMap(std::move(leaf), 1);
+    Draft leaf;
+    leaf.entries.push_back(Entry{Key(key), std::move(node)});
+    return ChildMap(freeze(std::move(leaf)), 1);
   }
-  Parts<ChunkPtr> parts = insert(insert, *root_);
+  Parts parts = insert(insert, *root_);
   ChunkPtr root = parts.first;
   if (parts.second) {
-    auto top = std::make_shared<Chunk>();
-    top->leaf = false;
+    Draft top;
+    top.leaf = false;
     for (auto* p : {&parts.first, &parts.second}) {
-      top->firsts.push_back((*p)->firstKey());
-      top->kids.push_back(*p);
+      top.firsts.push_back((*p)->firstKey());
+      top.kids.push_back(*p);
     }
-    root = std::move(top);
+    root = freeze(std::move(top));
   }
   return ChildMap(std::move(root), size_ + (inserted ? 1 : 0));
 }
@@ -128,62 +316,75 @@ ChildMap ChildMap::erase(std::string_view key) const {
   if (!root_) return *this;
   // Returns c itself when key is absent, null when c ends up empty.
   auto drop = [&](auto& self, const ChunkPtr& c) -> ChunkPtr {
+    const size_t width = c->width();
     if (c->leaf) {
       size_t i = c->lowerBound(key);
-      if (i >= c->entries.size() || c->entries[i].key != key) return c;
-      if (c->entries.size() == 1) return nullptr;
-      auto copy = std::make_shared<Chunk>();
-      copy->entries.reserve(c->entries.size() - 1);
-      for (size_t k = 0; k < c->entries.size(); ++k)
-        if (k != i) copy->entries.push_back(c->entries[k]);
-      return copy;
+      if (i >= width || c->entries()[i].key != key) return c;
+      if (width == 1) return nullptr;
+      Builder b(true, width - 1);
+      for (size_t k = 0; k < width; ++k)
+        if (k != i) b.entry(c->entries()[k]);
+      return b.done();
     }
     size_t i = c->route(key);
-    ChunkPtr sub = self(self, c->kids[i]);
-    if (sub == c->kids[i]) return c;
-    auto copy = std::make_shared<Chunk>(*c);
-    if (!sub) {
-      copy->kids.erase(copy->kids.begin() + static_cast<ptrdiff_t>(i));
-      copy->firsts.erase(copy->firsts.begin() + static_cast<ptrdiff_t>(i));
-      if (copy->kids.empty()) return nullptr;
-    } else {
-      copy->kids[i] = sub;
-      copy->firsts[i] = sub->firstKey();
+    ChunkPtr sub = self(self, c->kids()[i]);
+    if (sub == c->kids()[i]) return c;
+    if (!sub && width == 1) return nullptr;
+    Builder b(false, width - (sub ? 0 : 1));
+    for (size_t k = 0; k < width; ++k) {
+      if (k != i) b.kid(c->kids()[k], c->firsts()[k]);
+      else if (sub) b.kid(sub, sub->firstKey());
     }
-    return copy;
+    return b.done();
   };
   ChunkPtr root = drop(drop, root_);
   if (root == root_) return *this;
-  while (root && !root->leaf && root->kids.size() == 1) root = root->kids[0];
+  while (root && !root->leaf && root->width() == 1) root = root->kids()[0];
   return ChildMap(std::move(root), size_ - 1);
 }
 
 ChildMap ChildMap::setMany(std::vector<Entry> changes) const {
-  if (!root_ || !root_->leaf || root_->entries.size() + changes.size() > kChunk) {
+  if (!root_ || !root_->leaf || root_->width() + changes.size() > kChunk) {
     ChildMap out = *this;
     for (auto& c : changes) out = c.node ? out.set(c.key, std::move(c.node)) : out.erase(c.key);
     return out;
   }
-  // One leaf: merge the two sorted lists into one new chunk.
-  auto leaf = std::make_shared<Chunk>();
-  leaf->entries.reserve(root_->entries.size() + changes.size());
-  const auto& old = root_->entries;
+  // One leaf: merge the two sorted lists, noting each entry's source, then build the new chunk in
+  // place at the width the merge found.
+  struct Step {
+    const Entry* old;  // kept as it is, or (with change) the entry the change replaces
+    Entry* change;
+  };
+  std::array<Step, 2 * kChunk> steps;
+  size_t n = 0;
+  const Entry* old = root_->entries();
+  const size_t oldSize = root_->width();
   size_t i = 0, j = 0;
-  while (i < old.size() || j < changes.size()) {
-    std::strong_ordering c = i == old.size()       ? std::strong_ordering::greater
+  while (i < oldSize || j < changes.size()) {
+    std::strong_ordering c = i == oldSize             ? std::strong_ordering::greater
                              : j == changes.size() ? std::strong_ordering::less
                                                    : compareKeys(old[i].key, changes[j].key);
     if (c < 0) {
-      leaf->entries.push_back(old[i++]);
+      steps[n++] = {&old[i++], nullptr};
     } else {
-      if (changes[j].node) leaf->entries.push_back(std::move(changes[j]));
+      if (changes[j].node) steps[n++] = {c == 0 ? &old[i] : nullptr, &changes[j]};
       ++j;
       if (c == 0) ++i;
     }
   }
-  size_t n = leaf->entries.size();
   if (n == 0) return ChildMap();
-  return ChildMap(std::move(leaf), n);
+  Builder b(true, n);
+  for (size_t k = 0; k < n; ++k) {
+    const Step& step = steps[k];
+    if (!step.change) {
+      b.entry(*step.old);
+      continue;
+    }
+    // A key already there keeps its Key: a long one is not looked up again.
+    if (step.old) step.change->key = step.old->key;
+    b.entry(std::move(*step.change));
+  }
+  return ChildMap(b.done(), n);
 }
 
 ChildMap ChildMap::fromSorted(std::vector<Entry> entries) {
@@ -191,22 +392,22 @@ ChildMap ChildMap::fromSorted(std::vector<Entry> entries) {
   size_t total = entries.size();
   std::vector<ChunkPtr> level;
   for (size_t i = 0; i < entries.size(); i += kChunk) {
-    auto leaf = std::make_shared<Chunk>();
+    Draft leaf;
     size_t end = std::min(entries.size(), i + kChunk);
-    leaf->entries.assign(std::make_move_iterator(entries.begin() + static_cast<ptrdiff_t>(i)),
-                         std::make_move_iterator(entries.begin() + static_cast<ptrdiff_t>(end)));
-    level.push_back(std::move(leaf));
+    leaf.entries.assign(std::make_move_iterator(entries.begin() + static_cast<ptrdiff_t>(i)),
+                        std::make_move_iterator(entries.begin() + static_cast<ptrdiff_t>(end)));
+    level.push_back(freeze(std::move(leaf)));
   }
   while (level.size() > 1) {
     std::vector<ChunkPtr> up;
     for (size_t i = 0; i < level.size(); i += kChunk) {
-      auto inner = std::make_shared<Chunk>();
-      inner->leaf = false;
+      Draft inner;
+      inner.leaf = false;
       for (size_t k = i; k < std::min(level.size(), i + kChunk); ++k) {
-        inner->firsts.push_back(level[k]->firstKey());
-        inner->kids.push_back(level[k]);
+        inner.firsts.push_back(level[k]->firstKey());
+        inner.kids.push_back(level[k]);
       }
-      up.push_back(std::move(inner));
+      up.push_back(freeze(std::move(inner)));
     }
     level = std::move(up);
   }
@@ -218,12 +419,12 @@ ChildMap ChildMap::fromSorted(std::vector<Entry> entries) {
 void ChildMap::Iterator::descend() {
   while (!stack_.empty() && !stack_.back().first->leaf) {
     const Chunk* c = stack_.back().first;
-    stack_.emplace_back(c->kids[stack_.back().second].get(), 0);
+    stack_.emplace_back(c->kids()[stack_.back().second].get(), 0);
   }
 }
 
 const ChildMap::Entry& ChildMap::Iterator::operator*() const {
-  return stack_.back().first->entries[stack_.back().second];
+  return stack_.back().first->entries()[stack_.back().second];
 }
 
 ChildMap::Iterator& ChildMap::Iterator::operator++() {

@@ -7,26 +7,108 @@
 // kChunk entries: set() and erase() copy only the chunks on the way to the key (one chunk for a
 // small record, log32(n) chunks for a wide one) and share every other chunk with the old map.
 // Deleting never merges chunks; an emptied chunk disappears. Iteration is in compareKeys() order.
+//
+// Memory: a record of the game is mostly small records of short keys and small leaves, so an entry
+// is three words: the key (held inline up to 15 bytes, else a reference to one shared copy of its
+// text) and the node (a pointer whose count lives in the node). A chunk is one allocation with its
+// entries inline.
+#include <atomic>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <boost/smart_ptr/intrusive_ptr.hpp>
+
 namespace tarvola::db {
 
 class Node;
-using NodePtr = std::shared_ptr<const Node>;
+// The count is in the node (Node::refs_); a pointer is one word. Defined in db/node.h.
+inline void intrusive_ptr_add_ref(const Node* node) noexcept;
+inline void intrusive_ptr_release(const Node* node) noexcept;
+using NodePtr = boost::intrusive_ptr<const Node>;
+
+// A key of a record. Keys of up to 15 bytes (nearly every key the app writes: field names, array
+// indexes, card codes, user names) are held in the key itself, so copying one copies two words; a
+// longer one refers to one copy of its text that every equal key shares, counted, and freed with
+// the last of them.
+class Key {
+ public:
+  static constexpr size_t kInline = 15;
+
+  Key() noexcept : words_{0, 0} {}
+  Key(std::string_view text);  // NOLINT: a key is its text
+  Key(const std::string& text) : Key(std::string_view(text)) {}  // NOLINT
+  Key(const char* text) : Key(std::string_view(text)) {}        // NOLINT
+  Key(const Key& other) noexcept : words_{other.words_[0], other.words_[1]} { retain(); }
+  Key(Key&& other) noexcept : words_{other.words_[0], other.words_[1]} { other.words_[0] = other.words_[1] = 0; }
+  Key& operator=(const Key& other) noexcept {
+    Key copy(other);
+    swap(copy);
+    return *this;
+  }
+  Key& operator=(Key&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~Key() { release(); }
+
+  std::string_view view() const noexcept {
+    if (isInline()) return {reinterpret_cast<const char*>(words_), tag()};
+    return shared()->text();
+  }
+  operator std::string_view() const noexcept { return view(); }  // NOLINT
+  operator std::string() const { return std::string(view()); }   // NOLINT
+  std::string str() const { return std::string(view()); }
+  size_t size() const noexcept { return view().size(); }
+  bool empty() const noexcept { return view().empty(); }
+
+  friend bool operator==(const Key& a, const Key& b) noexcept {
+    return (a.words_[0] == b.words_[0] && a.words_[1] == b.words_[1]) || a.view() == b.view();
+  }
+  friend bool operator==(const Key& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const Key& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const Key& a, const char* b) noexcept { return a.view() == b; }
+
+ private:
+  // The text of a long key, shared by every equal key: its count, its length, then its bytes.
+  struct Shared {
+    std::atomic<uint32_t> refs;
+    uint32_t size;
+    std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), size}; }
+  };
+  static constexpr unsigned char kShared = 0xff;
+  Shared* shared() const noexcept { return reinterpret_cast<Shared*>(words_[0]); }
+  unsigned char tag() const noexcept { return reinterpret_cast<const unsigned char*>(words_)[15]; }
+  bool isInline() const noexcept { return tag() != kShared; }
+  void swap(Key& other) noexcept {
+    std::swap(words_[0], other.words_[0]);
+    std::swap(words_[1], other.words_[1]);
+  }
+  void retain() const noexcept {
+    if (!isInline()) shared()->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (!isInline() && shared()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeShared(shared());
+  }
+  static void freeShared(Shared* shared) noexcept;
+  // Inline: the bytes from the start, the length in the last byte. Shared: a pointer to the
+  // Shared text in the first word, kShared in the last byte.
+  uint64_t words_[2];
+};
 
 class ChildMap {
   struct Chunk;
-  using ChunkPtr = std::shared_ptr<const Chunk>;
+  friend void intrusive_ptr_add_ref(const Chunk* chunk) noexcept;
+  friend void intrusive_ptr_release(const Chunk* chunk) noexcept;
+  using ChunkPtr = boost::intrusive_ptr<const Chunk>;
 
  public:
   static constexpr size_t kChunk = 32;
 
   struct Entry {
-    std::string key;
+    Key key;
     NodePtr node;
   };
 
@@ -37,6 +119,8 @@ class ChildMap {
 
   // The child under key, null when absent.
   NodePtr find(std::string_view key) const;
+  // The entry of key, null when absent: its key can be reused without building it again.
+  const Entry* findEntry(std::string_view key) const;
   // A map with key bound to node (REQUIRES: node not null); this map is unchanged.
   ChildMap set(std::string_view key, NodePtr node) const;
   // A map without key (the same map when key is absent).
@@ -73,6 +157,12 @@ class ChildMap {
   const void* id() const { return root_.get(); }
 
  private:
+  struct Draft;
+  struct Parts;
+  class Builder;
+  static ChunkPtr freeze(Draft&& draft);
+  static Parts splitIfWide(Draft&& draft);
+  static Draft thaw(const Chunk& chunk);
   ChildMap(ChunkPtr root, size_t size) : root_(std::move(root)), size_(size) {}
 
   ChunkPtr root_;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,11 @@ TEST(ChildMapTest, MatchesAReferenceMapAndKeepsOldVersions) {
   ChildMap map;
   std::vector<std::pair<ChildMap, std::map<std::string, int64_t, KeyLess>>> versions;
   for (int step = 0; step < 6000; ++step) {
-    std::string key = (rng() % 3 == 0) ? std::to_string(rng() % 3000) : "k" + std::to_string(rng() % 3000);
+    // Integer keys, short keys (held in the key) and long ones (their text shared between keys).
+    const unsigned kind = rng() % 4;
+    std::string key = kind == 0   ? std::to_string(rng() % 3000)
+                      : kind == 3 ? "giocatore-dal-nome-lungo-" + std::to_string(rng() % 3000)
+                                  : "k" + std::to_string(rng() % 3000);
     if (rng() % 4 == 0) {
       reference.erase(key);
       map = map.erase(key);
@@ -78,6 +83,49 @@ TEST(ChildMapTest, SetSharesTheChunksItDoesNotTouch) {
   }
   EXPECT_EQ(shared, chunks - 1) << "only the chunk holding r500 is copied";
   EXPECT_EQ(wide.find("r500")->intValue(), 500);
+}
+
+// Keys are held in the key up to 15 bytes and by a shared text beyond: the same behaviour either
+// side of the boundary, whatever the copies and moves.
+TEST(RecordKeyTest, HoldsEveryLengthAndComparesByText) {
+  for (size_t length : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 100u, 768u}) {
+    std::string text(length, 'x');
+    if (length > 0) text.back() = 'y';
+    Key a(text), b{std::string_view(text)};
+    EXPECT_EQ(a.view(), text) << length;
+    EXPECT_EQ(a, b) << length;
+    EXPECT_EQ(a, text) << length;
+    Key copy = a;
+    Key moved = std::move(b);
+    EXPECT_EQ(copy.view(), text) << length;
+    EXPECT_EQ(moved.view(), text) << length;
+    copy = Key(text + "z");
+    EXPECT_EQ(copy.view(), text + "z") << length;
+    EXPECT_FALSE(copy == a) << length;
+    EXPECT_EQ(std::string(a), text) << length;
+  }
+}
+
+// Long keys of one text share it, counted from every thread; the last copy frees it while another
+// thread may be making a new key of the same text (the sanitizers see any use after free).
+TEST(RecordKeyTest, SharedTextsSurviveCopiesAndFreesOnOtherThreads) {
+  const std::string text = "un-nome-abbastanza-lungo-da-essere-condiviso";
+  auto churn = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      Key k(text);
+      Key copy = k;
+      ASSERT_EQ(copy.view(), text);
+    }
+  };
+  std::thread other(churn);
+  churn();
+  other.join();
+  ChildMap map = ChildMap().set(text, Node::makeInt(1));
+  ChildMap again = map.set(text, Node::makeInt(2));  // the key already there is kept
+  map = ChildMap();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again.begin()->key, text);
+  EXPECT_EQ(again.find(text)->intValue(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # The realtime JSON tree engine, shared by the in-memory database and the network service.
-# Depends only on the standard library and nlohmann/json.
+# Depends only on the standard library, nlohmann/json and the header-only intrusive_ptr of Boost.
 add_library(tarvola_db
   ${CMAKE_CURRENT_LIST_DIR}/path.cc
   ${CMAKE_CURRENT_LIST_DIR}/child_map.cc

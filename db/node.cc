@@ -3,13 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 namespace tarvola::db {
 
-namespace {
+Node* Node::allocate(Type type, size_t extra) {
+  return new (::operator new(sizeof(Node) + extra)) Node(type);
+}
+
+void Node::destroy(const Node* node) noexcept {
+  auto* n = const_cast<Node*>(node);
+  if (n->type_ == Node::Type::Record) reinterpret_cast<ChildMap*>(n + 1)->~ChildMap();
+  n->~Node();
+  ::operator delete(n);
+}
 
 // The leaves the app writes most (card codes, flags, the empty string, small counters and coins)
 // are shared: a room record is mostly such leaves, and a shared leaf costs its parent's entry only.
@@ -17,6 +27,7 @@ namespace {
 struct CommonLeaves {
   std::vector<std::pair<std::string, NodePtr>> strings;  // sorted by text
   std::vector<NodePtr> ints;                             // kMinInt..kMaxInt
+  NodePtr bools[2];
   static constexpr int64_t kMinInt = -16, kMaxInt = 1024;
 
   CommonLeaves() {
@@ -24,47 +35,71 @@ struct CommonLeaves {
     for (char rank = '0'; rank <= '9'; ++rank)
       for (char suit : {'c', 'b', 's', 'd'}) texts.push_back({rank, suit});
     std::sort(texts.begin(), texts.end());
-    for (auto& t : texts) strings.emplace_back(t, std::make_shared<const Node>(Node::Value(t)));
-    for (int64_t i = kMinInt; i <= kMaxInt; ++i) ints.push_back(std::make_shared<const Node>(Node::Value(i)));
+    for (auto& t : texts) strings.emplace_back(t, Node::freshString(t));
+    for (int64_t i = kMinInt; i <= kMaxInt; ++i) {
+      Node* n = Node::allocate(Node::Type::Int, 0);
+      n->scalar_.i = i;
+      ints.push_back(NodePtr(n));
+    }
+    for (bool b : {false, true}) {
+      Node* n = Node::allocate(Node::Type::Bool, 0);
+      n->scalar_.b = b;
+      bools[b] = NodePtr(n);
+    }
   }
   static const CommonLeaves& get() {
-    static const CommonLeaves leaves;
-    return leaves;
+    static const CommonLeaves* leaves = new CommonLeaves;  // never destroyed: nodes may outlive it
+    return *leaves;
   }
 };
 
-}  // namespace
+NodePtr Node::freshString(std::string_view value) {
+  Node* n = allocate(Type::String, value.size());
+  n->scalar_.stringBytes = value.size();
+  std::copy(value.begin(), value.end(), reinterpret_cast<char*>(n + 1));
+  return NodePtr(n);
+}
 
-NodePtr Node::makeString(std::string value) {
+NodePtr Node::makeString(std::string_view value) {
   if (value.size() <= 2) {
     const auto& common = CommonLeaves::get().strings;
     auto it = std::lower_bound(common.begin(), common.end(), value,
-                               [](const auto& e, const std::string& v) { return e.first < v; });
+                               [](const auto& e, std::string_view v) { return e.first < v; });
     if (it != common.end() && it->first == value) return it->second;
   }
-  return std::make_shared<const Node>(Value(std::move(value)));
+  return freshString(value);
 }
 NodePtr Node::makeInt(int64_t value) {
   if (value >= CommonLeaves::kMinInt && value <= CommonLeaves::kMaxInt)
     return CommonLeaves::get().ints[static_cast<size_t>(value - CommonLeaves::kMinInt)];
-  return std::make_shared<const Node>(Value(value));
+  Node* n = allocate(Type::Int, 0);
+  n->scalar_.i = value;
+  return NodePtr(n);
 }
-NodePtr Node::makeDouble(double value) { return std::make_shared<const Node>(Value(value)); }
-NodePtr Node::makeBool(bool value) { return std::make_shared<const Node>(Value(value)); }
+NodePtr Node::makeDouble(double value) {
+  Node* n = allocate(Type::Double, 0);
+  n->scalar_.d = value;
+  return NodePtr(n);
+}
+NodePtr Node::makeBool(bool value) { return CommonLeaves::get().bools[value]; }
 NodePtr Node::makeRecord(ChildMap children) {
   if (children.empty()) return nullptr;
-  return std::make_shared<const Node>(Value(std::move(children)));
+  Node* n = allocate(Type::Record, sizeof(ChildMap));
+  new (n + 1) ChildMap(std::move(children));
+  return NodePtr(n);
+}
+
+std::string_view Node::stringValue() const {
+  return {reinterpret_cast<const char*>(this + 1), static_cast<size_t>(scalar_.stringBytes)};
 }
 
 const ChildMap& Node::children() const {
   static const ChildMap kEmpty;
-  const ChildMap* map = std::get_if<ChildMap>(&value_);
-  return map ? *map : kEmpty;
+  return isRecord() ? *reinterpret_cast<const ChildMap*>(this + 1) : kEmpty;
 }
 
 NodePtr Node::child(std::string_view key) const {
-  const ChildMap* map = std::get_if<ChildMap>(&value_);
-  return map ? map->find(key) : nullptr;
+  return isRecord() ? reinterpret_cast<const ChildMap*>(this + 1)->find(key) : nullptr;
 }
 
 NodePtr nodeAt(const NodePtr& node, const Path& path, size_t from) {

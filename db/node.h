@@ -1,8 +1,11 @@
 #pragma once
 // Node: one immutable value of the tree: a leaf (string, integer, double, bool) or a record of
-// children. Nodes are shared by shared_ptr to const: a new version of the tree copies only the
+// children. Nodes are shared by counted pointers to const: a new version of the tree copies only the
 // nodes on the paths it changes and shares the rest with the old one, so a snapshot handed to a
 // subscriber costs no copy and stays valid however the tree moves on.
+//
+// Nodes are counted in place (NodePtr is one word) and each is one allocation, so a record of the
+// game costs about twice its JSON text (docs/database.md).
 //
 // Invariants: a record has at least one child (an empty record is no node at all: null); the
 // absent value is a null NodePtr; a double is finite.
@@ -10,9 +13,10 @@
 // JSON <-> Node follows the array convention: an array is stored as a record keyed "0".."n-1";
 // null, {} and [] (also nested ones) store nothing; a record whose keys are exactly "0".."n-1" reads
 // back as an array.
+#include <atomic>
 #include <cstdint>
 #include <string>
-#include <variant>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -23,34 +27,57 @@ namespace tarvola::db {
 
 class Node {
  public:
-  enum class Type { String, Int, Double, Bool, Record };
+  enum class Type : uint8_t { String, Int, Double, Bool, Record };
 
-  static NodePtr makeString(std::string value);
+  static NodePtr makeString(std::string_view value);
   static NodePtr makeInt(int64_t value);
   static NodePtr makeDouble(double value);  // REQUIRES: finite
   static NodePtr makeBool(bool value);
   // Null when children is empty.
   static NodePtr makeRecord(ChildMap children);
 
-  Type type() const { return static_cast<Type>(value_.index()); }
+  Type type() const { return type_; }
   bool isRecord() const { return type() == Type::Record; }
   bool isNumber() const { return type() == Type::Int || type() == Type::Double; }
 
-  // Each REQUIRES the matching type().
-  const std::string& stringValue() const { return std::get<std::string>(value_); }
-  int64_t intValue() const { return std::get<int64_t>(value_); }
-  double doubleValue() const { return std::get<double>(value_); }
-  bool boolValue() const { return std::get<bool>(value_); }
+  // Each REQUIRES the matching type(). A string's text lives in the node (valid while it lives).
+  std::string_view stringValue() const;
+  int64_t intValue() const { return scalar_.i; }
+  double doubleValue() const { return scalar_.d; }
+  bool boolValue() const { return scalar_.b; }
   // Empty for a leaf.
   const ChildMap& children() const;
   NodePtr child(std::string_view key) const;
 
-  using Value = std::variant<std::string, int64_t, double, bool, ChildMap>;
-  explicit Node(Value value) : value_(std::move(value)) {}
-
  private:
-  Value value_;
+  // One allocation per node, its count inside: a number is 16 bytes, a string 16 bytes and its
+  // text, a record 24 bytes and its chunks.
+  friend void intrusive_ptr_add_ref(const Node* node) noexcept;
+  friend void intrusive_ptr_release(const Node* node) noexcept;
+  static void destroy(const Node* node) noexcept;
+  friend struct CommonLeaves;
+  explicit Node(Type type) : type_(type) {}
+  ~Node() = default;
+  // A node with extra bytes after it (a string's text, a record's map).
+  static Node* allocate(Type type, size_t extra);
+  static NodePtr freshString(std::string_view value);
+
+  mutable std::atomic<uint32_t> refs_{0};
+  Type type_;
+  union Scalar {
+    int64_t i;
+    double d;
+    bool b;
+    uint64_t stringBytes;  // a string: its length; the text follows the node
+  };
+  Scalar scalar_{0};
 };
+
+inline void intrusive_ptr_add_ref(const Node* node) noexcept { node->refs_.fetch_add(1, std::memory_order_relaxed); }
+
+inline void intrusive_ptr_release(const Node* node) noexcept {
+  if (node->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) Node::destroy(node);
+}
 
 // The node at path below node (null when absent or when a leaf stands in the way).
 NodePtr nodeAt(const NodePtr& node, const Path& path, size_t from = 0);

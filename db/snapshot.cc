@@ -78,7 +78,7 @@ std::optional<double> stringNumber(const std::string& s) {
 std::string Snapshot::str() const {
   if (!node_) return {};
   switch (node_->type()) {
-    case Node::Type::String: return node_->stringValue();
+    case Node::Type::String: return std::string(node_->stringValue());
     case Node::Type::Int: return std::to_string(node_->intValue());
     case Node::Type::Double: return doubleText(node_->doubleValue());
     case Node::Type::Bool: return node_->boolValue() ? "true" : "false";
@@ -94,7 +94,7 @@ int64_t Snapshot::asInt() const {
     case Node::Type::Double: return truncateDouble(node_->doubleValue());
     case Node::Type::Bool: return node_->boolValue() ? 1 : 0;
     case Node::Type::String: {
-      const std::string& s = node_->stringValue();
+      const std::string s(node_->stringValue());
       // Integers exactly (no rounding through double), other numbers truncated.
       size_t b = s.find_first_not_of(" \t\r\n");
       if (b != std::string::npos) {
@@ -118,7 +118,7 @@ double Snapshot::asDouble() const {
     case Node::Type::Int: return static_cast<double>(node_->intValue());
     case Node::Type::Double: return node_->doubleValue();
     case Node::Type::Bool: return node_->boolValue() ? 1 : 0;
-    case Node::Type::String: return stringNumber(node_->stringValue()).value_or(0);
+    case Node::Type::String: return stringNumber(std::string(node_->stringValue())).value_or(0);
     case Node::Type::Record: return 0;
   }
   return 0;

@@ -95,9 +95,11 @@ NodePtr applyAt(const NodePtr& node, std::span<const Write> writes, size_t depth
     const std::string& key = writes[i].path[depth];
     size_t j = i + 1;
     while (j < writes.size() && writes[j].path[depth] == key) ++j;
-    NodePtr oldChild = children.find(key);
+    const ChildMap::Entry* old = children.findEntry(key);
+    NodePtr oldChild = old ? old->node : nullptr;
     NodePtr newChild = applyAt(oldChild, writes.subspan(i, j - i), depth + 1, changed);
-    if (newChild != oldChild) replaced.push_back(ChildMap::Entry{key, std::move(newChild)});
+    // The key already in the map is reused: a long key is not looked up among the shared ones again.
+    if (newChild != oldChild) replaced.push_back(ChildMap::Entry{old ? old->key : Key(key), std::move(newChild)});
     i = j;
   }
   if (replaced.empty()) return node;
