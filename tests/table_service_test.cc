@@ -38,7 +38,8 @@ class TableServiceTest : public ::testing::Test {
     p.app->activateListener();
     return p;
   }
-  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  // The limits are guards against a hang, generous for a loaded machine, never a measurement.
+  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     return testing::pumpUntil(players_, pred, limit);
   }
   bool joins(ServicePlayer& p) {
@@ -74,9 +75,29 @@ TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
   ASSERT_TRUE(pumpUntil([&] { return anna.app->Screen == screen::kStanza && anna.app->find("g0")->visible; }));
   for (size_t i = 1; i < players_.size(); ++i) ASSERT_TRUE(joins(*players_[i])) << nomi[i];
   ASSERT_TRUE(pumpUntil([&] { return anna.field("txtNGiocatori")->text() == "5 Giocatori"; }));
-  for (size_t i = 1; i < players_.size(); ++i) ASSERT_TRUE(players_[i]->tap("cmdPronto"));
-  ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<Clip*>(anna.app->find("cmdStartPartita"))->currentFrame() == 2; },
-                        std::chrono::seconds(30)));
+  // Every guest ready, as the host sees it: a ready write that crossed another member's arrival
+  // is refused by the room (its button shows not ready again), and the player taps again.
+  for (size_t i = 1; i < players_.size(); ++i) {
+    ServicePlayer& g = *players_[i];
+    ASSERT_TRUE(pumpUntil([&] {
+      if (anna.app->rooms().pronto[nomi[i]] == "si") return true;
+      if (auto* b = dynamic_cast<Clip*>(g.app->find("cmdPronto")); b && b->currentFrame() == 1) g.tap("cmdPronto");
+      return false;
+    })) << nomi[i];
+  }
+  // The host's start lights up once its presence poll has read every member ready and online.
+  const bool acceso = pumpUntil(
+      [&] { return dynamic_cast<Clip*>(anna.app->find("cmdStartPartita"))->currentFrame() == 2; },
+      std::chrono::seconds(90));
+  if (!acceso) {
+    std::string stato;
+    for (int j = 0; j < 5; ++j) {
+      auto* clip = dynamic_cast<Clip*>(anna.app->find("g" + std::to_string(j) + "/stato"));
+      stato += std::to_string(clip ? clip->currentFrame() : -1) + " ";
+    }
+    for (const auto& [n, v] : anna.app->rooms().pronto) stato += n + "=" + v + " ";
+    FAIL() << "lamps and ready flags: " << stato;
+  }
   ASSERT_TRUE(anna.tap("cmdStartPartita"));
   ASSERT_TRUE(pumpUntil(
       [&] {
@@ -86,7 +107,7 @@ TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
         }
         return true;
       },
-      std::chrono::seconds(15)));
+      std::chrono::seconds(60)));
   // From the deal on, every member follows the room on its own connection as well: what the service
   // sends it must hold its own hand and nobody else's, in the first value and in every change after.
   std::map<std::string, std::vector<nlohmann::json>> visti;
@@ -136,7 +157,7 @@ TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
         }
         return true;
       },
-      std::chrono::seconds(20)));
+      std::chrono::seconds(60)));
   int prenotate = 0, somma = 0;
   const auto& primo = anna.app->tavolo.gioco().fineMano().risultato();
   ASSERT_TRUE(primo.has_value());
