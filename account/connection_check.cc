@@ -5,14 +5,12 @@
 #include <cstdio>
 
 #include "account/online.h"
+#include "account/screen_numbers.h"
 #include "db/path.h"
 
 namespace tarvola::account {
 
 namespace {
-constexpr int kScreenMainMenu = 3;
-constexpr int kScreenTavolo = 15;
-
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 }  // namespace
 

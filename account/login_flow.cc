@@ -1,13 +1,12 @@
 #include "account/login_flow.h"
 
 #include "account/messages.h"
+#include "account/screen_numbers.h"
 #include "account/user_name.h"
 
 namespace tarvola::account {
 
 namespace {
-constexpr int kScreenLogin = 1;
-constexpr int kScreenMainMenu = 3;
 constexpr size_t kLunghezzaMinima = 4;
 }  // namespace
 

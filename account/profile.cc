@@ -4,14 +4,13 @@
 #include <sstream>
 
 #include "account/messages.h"
+#include "account/screen_numbers.h"
 #include "db/path.h"
 #include "game/rules/respect.h"
 
 namespace tarvola::account {
 
 namespace {
-constexpr int kScreenLogin = 1;
-constexpr int kScreenMainMenu = 3;
 constexpr int kPresenzaDisconnesso = 500;
 
 std::string testoStagione(const Json& stagione) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "db/test_tree.h"
 #include "db/update.h"
 
 namespace tarvola::db {
@@ -30,13 +31,6 @@ AccessRules accountRules() {
   auto rules = AccessRules::parseText(kAccountRules, &error);
   EXPECT_TRUE(rules) << error;
   return std::move(*rules);
-}
-
-NodePtr tree(const json& value) {
-  NodePtr node;
-  std::string error;
-  EXPECT_TRUE(nodeFromJson(value, kMaxDepth, &node, &error)) << error;
-  return node;
 }
 
 Path path(std::string_view text) { return *parsePath(text, nullptr, true); }

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "db/test_tree.h"
+
 namespace tarvola::db {
 namespace {
 
 using Json = nlohmann::json;
-
-NodePtr tree(const Json& j) {
-  NodePtr n;
-  EXPECT_TRUE(nodeFromJson(j, kMaxDepth, &n, nullptr));
-  return n;
-}
 
 TEST(DeltaTest, AppliedToTheOldValueGivesTheNewOne) {
   struct Case {

@@ -4,17 +4,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "db/test_tree.h"
+
 namespace tarvola::db {
 namespace {
 
 using Json = nlohmann::json;
 using ::testing::ElementsAre;
-
-NodePtr tree(const Json& j) {
-  NodePtr n;
-  EXPECT_TRUE(nodeFromJson(j, kMaxDepth, &n, nullptr));
-  return n;
-}
 
 WriteBatch batch(const std::string& base, std::vector<std::pair<std::string, Json>> values) {
   WriteBatch b;

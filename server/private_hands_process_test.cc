@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/testing/room_fixtures.h"
 #include "server/testing/server_process.h"
 #include "server/testing/test_client.h"
 
@@ -17,10 +18,6 @@ namespace {
 using Json = nlohmann::json;
 
 const std::vector<std::string> kPlayers = {"anna", "bruno", "carla", "dario", "elena"};
-
-Json entry(const char* pnt) {
-  return {{"cMan", ""}, {"del", "no"}, {"cPrs", ""}, {"cG", ""}, {"msg", ""}, {"pnt", pnt}, {"mnt", 100}};
-}
 
 // A deal's one update: a different hand for each player, the monte and the trump card.
 Json deal(int round) {
@@ -72,7 +69,7 @@ class PrivateHandsTest : public ::testing::Test {
     }
     Json room = {{"stato", "start"}, {"id", 7}, {"pub", 1}, {"mod", 1}, {"max", 8}, {"pst", 1}, {"m", ""},
                  {"ord", kPlayers}, {"pls", Json::object()}};
-    for (const std::string& name : kPlayers) room["pls"][name] = entry(name == "anna" ? "si" : "no");
+    for (const std::string& name : kPlayers) room["pls"][name] = roomEntry(name == "anna" ? "si" : "no");
     ASSERT_EQ(as("anna").request({{"op", "set"}, {"path", "stanza/anna"}, {"value", room}})["op"], "ack");
   }
   TestClient& as(const std::string& name) { return *clients_.at(name); }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "server/testing/room_fixtures.h"
 #include "server/testing/server_process.h"
 #include "server/testing/test_client.h"
 
@@ -16,14 +17,10 @@ enum class Who { Stranger, Member, Host };
 
 const char* nameOf(Who who) { return who == Who::Host ? "anna" : who == Who::Member ? "bruno" : "carla"; }
 
-Json entry(const char* pnt) {
-  return {{"cMan", ""}, {"del", "no"}, {"cPrs", ""}, {"cG", ""}, {"msg", ""}, {"pnt", pnt}, {"mnt", 100}};
-}
-
 // anna's room with bruno in it, listed as a public venue.
 Json room() {
   return {{"stato", "attesa"}, {"pub", 2}, {"mod", 1}, {"max", 8}, {"pst", 1}, {"m", ""},
-          {"pls", {{"anna", entry("si")}, {"bruno", entry("no")}}},
+          {"pls", {{"anna", roomEntry("si")}, {"bruno", roomEntry("no")}}},
           {"ptCum", {{"anna", {{"ptg", "0"}}}, {"bruno", {{"ptg", "0"}}}}}};
 }
 const Json kVenue = {{"pst", 1}, {"mod", 1}, {"max", 8}, {"g", 2}};
@@ -40,15 +37,15 @@ struct WriteCase {
 const WriteCase kCases[] = {
     // A stranger joins, and does nothing else.
     {"stranger joins with its fresh entry", Who::Stranger, "update", "stanza/anna",
-     {{"pls/carla", entry("no")}, {"ptCum/carla", {{"ptg", "0"}}}}, true},
+     {{"pls/carla", roomEntry("no")}, {"ptCum/carla", {{"ptg", "0"}}}}, true},
     {"stranger joins through a conditional update", Who::Stranger, "updateIf", "stanza/anna",
-     {{"conditions", {{"stato", "attesa"}, {"pls/carla", nullptr}}}, {"values", {{"pls/carla", entry("no")}}}}, true},
+     {{"conditions", {{"stato", "attesa"}, {"pls/carla", nullptr}}}, {"values", {{"pls/carla", roomEntry("no")}}}}, true},
     {"stranger joins and sets the state", Who::Stranger, "update", "stanza/anna",
-     {{"pls/carla", entry("no")}, {"stato", "pronto"}}, false},
+     {{"pls/carla", roomEntry("no")}, {"stato", "pronto"}}, false},
     {"stranger writes points without joining", Who::Stranger, "set", "stanza/anna/ptCum/carla/ptg", 50, false},
     {"stranger joins a room that is not there", Who::Stranger, "update", "stanza/dario",
-     {{"pls/carla", entry("no")}}, false},
-    {"stranger adds another's entry", Who::Stranger, "set", "stanza/anna/pls/elena", entry("no"), false},
+     {{"pls/carla", roomEntry("no")}}, false},
+    {"stranger adds another's entry", Who::Stranger, "set", "stanza/anna/pls/elena", roomEntry("no"), false},
     {"stranger rewrites the settings", Who::Stranger, "set", "stanza/anna/pst", 50, false},
     {"stranger rewrites a member's coins", Who::Stranger, "set", "stanza/anna/pls/bruno/mnt", 0, false},
     {"stranger rewrites a member's ready flag", Who::Stranger, "set", "stanza/anna/pls/bruno/pnt", "si", false},

@@ -11,6 +11,13 @@ TextStyle bodyStyle() { return {kFontDejaVu, 22, false, art::kCream, TextAlign::
 TextStyle inkStyle() { return {kFontDejaVu, 22, false, art::kInk, TextAlign::Left}; }
 TextStyle hintStyle() { return {kFontDejaVu, 18, false, art::kCreamDark, TextAlign::Center}; }
 
+TextStyle styled(TextStyle s, double size, Color color, TextAlign align) {
+  s.size = size;
+  s.color = color;
+  s.align = align;
+  return s;
+}
+
 TextField* addLabel(DisplayObject& parent, const TextMetrics& metrics, const std::string& name,
                     const std::string& text, const TextStyle& style, double x, double y, double w,
                     double h) {

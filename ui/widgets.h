@@ -25,6 +25,8 @@ TextStyle headingStyle();  // Bebas Neue 34, cream, centred
 TextStyle bodyStyle();     // DejaVu 22, cream
 TextStyle inkStyle();      // DejaVu 22, dark brown: text on cream forms
 TextStyle hintStyle();     // DejaVu 18, muted
+// The style with its size, colour and alignment replaced.
+TextStyle styled(TextStyle s, double size, Color color, TextAlign align);
 
 // A label: a non-editable text field with the box (x, y, w, h).
 TextField* addLabel(DisplayObject& parent, const TextMetrics& metrics, const std::string& name,

@@ -1,6 +1,7 @@
 #include "app/screens/account_screens.h"
 
 #include "app/app.h"
+#include "app/screens/screen_controls.h"
 #include "app/screens/screens.h"
 #include "assets/art/palette.h"
 #include "ui/find.h"
@@ -23,7 +24,6 @@ ui::TextStyle formHeading() {
 }
 
 TextField* field(Clip& root, const char* name) { return ui::findDeepAs<TextField>(root, name); }
-Button* button(Clip& root, const char* name) { return ui::findDeepAs<Button>(root, name); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "app/screens/main_menu_screen.h"
 
 #include "app/app.h"
+#include "app/screens/screen_controls.h"
 #include "app/screens/screens.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
@@ -8,10 +9,6 @@
 #include "ui/text_utils.h"
 
 namespace tarvola {
-
-namespace {
-Button* button(Clip& root, const char* name) { return ui::findDeepAs<Button>(root, name); }
-}  // namespace
 
 MainMenuScreen::MainMenuScreen(App& a) : ScreenView(a, screen::kMainMenu, "mainMenu") {}
 

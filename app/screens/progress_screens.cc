@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/screens/progress_art.h"
+#include "app/screens/screen_controls.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
 #include "game/rules/counters.h"
@@ -10,15 +11,6 @@
 namespace tarvola {
 
 namespace {
-
-ui::TextStyle styled(ui::TextStyle s, double size, Color color, TextAlign align) {
-  s.size = size;
-  s.color = color;
-  s.align = align;
-  return s;
-}
-
-Button* button(DisplayObject& root, std::string_view name) { return ui::findDeepAs<Button>(root, name); }
 
 // ---- statistics ----------------------------------------------------------------------------
 

@@ -11,7 +11,7 @@ namespace tarvola {
 
 namespace {
 
-constexpr double kRowW = 580, kRowH = 58, kRowStep = 64, kRowsTop = 84;
+constexpr double kMemberRowW = 580, kMemberRowH = 58, kMemberRowStep = 64, kRowsTop = 84;
 
 // A lamp: a glossy disc of the colour.
 std::shared_ptr<Picture> lampPicture(double size, Color body, Color glow) {
@@ -41,13 +41,6 @@ Button* addFramedButton(DisplayObject& parent, const std::string& name, double x
   b->x = x;
   b->y = y;
   return parent.addChild(b);
-}
-
-ui::TextStyle styled(ui::TextStyle s, double size, Color color, TextAlign align) {
-  s.size = size;
-  s.color = color;
-  s.align = align;
-  return s;
 }
 
 }  // namespace
@@ -146,7 +139,7 @@ void RoomScreen::buildPanel() {
   ui::addButton(*panel, m, "cmdTotali", "TOTALI", 376, 10, 234, 58, art::ButtonStyle::Grey);
   for (int j = 0; j < 8; ++j) {
     auto row = std::make_shared<DisplayObject>("g" + std::to_string(j));
-    row->addChild(art::seatPlatePicture(kRowW, kRowH, false));
+    row->addChild(art::seatPlatePicture(kMemberRowW, kMemberRowH, false));
     auto lamp = std::make_shared<Clip>("stato", 3);
     lamp->frame(1)->addChild(lampPicture(30, Color::rgb(0x5c6660), Color::rgb(0xb8c2bc)));
     lamp->frame(2)->addChild(lampPicture(30, art::kRed, art::kRedLight));
@@ -167,7 +160,7 @@ void RoomScreen::buildPanel() {
     kick->tint = Color::rgb(0xff8a80);
     add->visible = kick->visible = false;
     row->x = 30;
-    row->y = kRowsTop + j * kRowStep;
+    row->y = kRowsTop + j * kMemberRowStep;
     row->visible = false;
     panel->addChild(row);
   }

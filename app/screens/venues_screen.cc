@@ -9,15 +9,6 @@
 
 namespace tarvola {
 
-namespace {
-ui::TextStyle styled(ui::TextStyle s, double size, Color color, TextAlign align) {
-  s.size = size;
-  s.color = color;
-  s.align = align;
-  return s;
-}
-}  // namespace
-
 VenuesScreen::VenuesScreen(App& a) : ScreenView(a, screen::kPub, "pub") {}
 
 void VenuesScreen::build() {

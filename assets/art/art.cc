@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "assets/art/cairo_state.h"
 #include "assets/art/cards.h"
 #include "assets/art/palette.h"
 #include "platform/display/text.h"
@@ -12,15 +13,6 @@
 namespace tarvola::art {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
-
-// Saves and restores the context around a drawing function.
-struct Saved {
-  explicit Saved(cairo_t* c) : cr(c) { cairo_save(cr); }
-  ~Saved() { cairo_restore(cr); }
-  cairo_t* cr;
-};
-
 Color mix(const Color& a, const Color& b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }

@@ -7,20 +7,13 @@
 #include <utility>
 
 #include "assets/art/art.h"
+#include "assets/art/cairo_state.h"
 #include "assets/art/palette.h"
 #include "platform/display/text.h"
 
 namespace tarvola::art {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
-
-struct Saved {
-  explicit Saved(cairo_t* c) : cr(c) { cairo_save(cr); }
-  ~Saved() { cairo_restore(cr); }
-  cairo_t* cr;
-};
-
 // The colour a suit's labels are printed in.
 Color suitInk(char suit) {
   switch (suit) {

@@ -6,14 +6,10 @@
 #include <random>
 #include <set>
 
+#include "game/rules/test_players.h"
+
 namespace tarvola::rules {
 namespace {
-
-Giocatori giocatori(int n) {
-  Giocatori g;
-  for (int i = 0; i < n; ++i) g.push_back("p" + std::to_string(i));
-  return g;
-}
 
 struct CasoDim {
   int n;

@@ -7,18 +7,13 @@
 
 #include "game/rules/deal.h"
 #include "game/rules/scoring.h"
+#include "game/rules/test_players.h"
 
 namespace tarvola::rules {
 namespace {
 
 int somma(const std::map<std::string, int>& r) {
   return std::accumulate(r.begin(), r.end(), 0, [](int a, const auto& p) { return a + p.second; });
-}
-
-Giocatori giocatori(int n) {
-  Giocatori g;
-  for (int i = 0; i < n; ++i) g.push_back("p" + std::to_string(i));
-  return g;
 }
 
 // Monte game, 4 players, p0 calls.

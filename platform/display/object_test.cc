@@ -2,15 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/display.h"
+#include "platform/display/test_box.h"
 
 namespace tarvola {
 namespace {
-
-std::shared_ptr<Picture> box(const std::string& name, double w, double h) {
-  auto p = DisplayObject::make<Picture>(w, h, nullptr);
-  p->name = name;
-  return p;
-}
 
 TEST(DisplayTree, AddRemoveAndReparent) {
   auto a = DisplayObject::make<DisplayObject>("a");
