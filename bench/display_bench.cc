@@ -156,9 +156,7 @@ void buildTable(Scene& s) {
   const char* cards[] = {"9c", "8c", "4c", "1c", "9b", "6b", "0b", "7s", "5s", "2s", "8d", "3d"};
   std::vector<DisplayObject*> places;
   for (int i = 0; i < 12; ++i) {
-    char place[8];
-    std::snprintf(place, sizeof place, "c%d", i);
-    auto c = hand->addChild(art::cardFacesClip(place));
+    auto c = hand->addChild(art::cardFacesClip("c" + std::to_string(i)));
     c->gotoAndStop(art::cardFaceIndex(cards[i]));
     c->scaleX = c->scaleY = 1.126;
     c->x = (i % 6 - 2.5) * 74;
