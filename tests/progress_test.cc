@@ -137,7 +137,7 @@ bool medal(DisplayObject* row, std::string_view name) { return row->getChildByNa
 // 350 users u000 .. u349 with respect 3490, 3480, ..., 0; u100 and u101 tie.
 void seedRanking(TestWorld& world) {
   for (int i = 0; i < 350; ++i) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "u%03d", i);
     world.database.write(std::string("classifica/") + name + "/v", -((349 - i) * 10));
   }
