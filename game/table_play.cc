@@ -19,7 +19,7 @@ using Vibrazione = TableGameHost::Vibrazione;
 
 bool speciale(const std::string& tPt) { return tPt == "sl" || tPt == "cl" || tPt == "css"; }
 
-bool contiene(const Nomi& nomi, const std::string& n) { return std::find(nomi.begin(), nomi.end(), n) != nomi.end(); }
+bool traINomi(const Nomi& nomi, const std::string& n) { return std::find(nomi.begin(), nomi.end(), n) != nomi.end(); }
 
 // The states in which a game is under way (an abandon may close it in any of them).
 const std::vector<std::string> kStatiDiGioco = {"start", "call", "wsl", "stPt", "chEnd"};
@@ -512,7 +512,7 @@ void TablePlay::fcmdMostraPrese() {
   if (DisplayObject* chat = host_.control("_msg")) chat->visible = false;
   const std::string me = host_.utente();
   const Nomi a = senzaVuote(sqA_), b = senzaVuote(sqB_);
-  const Nomi lato = contiene(a, me) ? a : contiene(b, me) ? b : Nomi{me};
+  const Nomi lato = traINomi(a, me) ? a : traINomi(b, me) ? b : Nomi{me};
   std::vector<table::PreseMembro> membri;
   for (const std::string& p : lato) {
     auto it = cPrs_.find(p);
@@ -563,7 +563,7 @@ void TablePlay::fcmdAbbandonaTavolo() {
   host_.database().get("stanza/" + stanza + "/id", [this, vivo, id](const Snapshot& s) {
     if (vivo.expired() || !gioco_.partenza_ || gioco_.partenza_->idPartita != id || finita_) return;
     const std::string me = host_.utente();
-    const bool nelGioco = gioco_.record_ && contiene(gioco_.record_->ord, me);
+    const bool nelGioco = gioco_.record_ && traINomi(gioco_.record_->ord, me);
     if (!s.exists() || intero(s.toJson()) != id || !nelGioco) {
       partitaScaduta();
       return;
@@ -618,7 +618,7 @@ void TablePlay::scriviInGioco(const Aggiornamento& valori, std::vector<std::stri
           }
           if (s != found.end() && s->second.is_string() && i != found.end() && i->second == id && altreValgono) {
             const std::string trovato = s->second.get<std::string>();
-            if (trovato != stati.front() && contiene(stati, trovato)) {
+            if (trovato != stati.front() && traINomi(stati, trovato)) {
               std::vector<std::string> ancora{trovato};
               for (const std::string& st : stati)
                 if (st != trovato) ancora.push_back(st);
