@@ -15,13 +15,13 @@ namespace {
 using Json = nlohmann::json;
 using ::testing::ElementsAre;
 
-std::vector<std::string> keys(const std::vector<QueryWindow::Child>& children) {
+std::vector<std::string> windowKeys(const std::vector<QueryWindow::Child>& children) {
   std::vector<std::string> out;
   for (const auto& c : children) out.push_back(c.key);
   return out;
 }
 std::set<std::string> keySet(const std::vector<QueryWindow::Child>& c) {
-  std::vector<std::string> k = keys(c);
+  std::vector<std::string> k = windowKeys(c);
   return {k.begin(), k.end()};
 }
 
@@ -64,7 +64,7 @@ TEST(ChildIndexTest, AnIndexedWindowFollowsTheWindowThatScans) {
     EXPECT_EQ(keySet(a.added), keySet(b.added));
     EXPECT_EQ(std::set<std::string>(a.removed.begin(), a.removed.end()),
               std::set<std::string>(b.removed.begin(), b.removed.end()));
-    ASSERT_EQ(keys(scan.window()), keys(indexed.window()));
+    ASSERT_EQ(windowKeys(scan.window()), windowKeys(indexed.window()));
     for (const auto& row : indexed.window()) EXPECT_EQ(row.node, tree.root->child("classifica")->child(row.key));
   }
 }
@@ -73,8 +73,8 @@ TEST(ChildIndexTest, ANewWindowTakesTheFirstRowsOfTheIndex) {
   Tree tree(Json{{"classifica", {{"anna", {{"v", -10}}}, {"bruno", {{"v", -30}}}, {"carla", {{"v", -20}}}, {"dario", {{"v", -5}}}}}});
   ChildIndex index({"classifica"}, {"v"});
   index.reset(tree.root);
-  EXPECT_THAT(keys(IndexedWindow(index, 3).window()), ElementsAre("bruno", "carla", "anna"));
-  EXPECT_THAT(keys(IndexedWindow(index, 10).window()), ElementsAre("bruno", "carla", "anna", "dario"));
+  EXPECT_THAT(windowKeys(IndexedWindow(index, 3).window()), ElementsAre("bruno", "carla", "anna"));
+  EXPECT_THAT(windowKeys(IndexedWindow(index, 10).window()), ElementsAre("bruno", "carla", "anna", "dario"));
   // A write elsewhere leaves the index's generation, and so every window, as it was.
   const uint64_t generation = index.generation();
   UpdateResult r = tree.write("users", {{"anna/mnt", 3}});
@@ -82,7 +82,7 @@ TEST(ChildIndexTest, ANewWindowTakesTheFirstRowsOfTheIndex) {
   EXPECT_EQ(index.generation(), generation);
   r = tree.write("classifica", {{"dario/v", -40}});
   EXPECT_TRUE(index.update(tree.root, r.changed));
-  EXPECT_THAT(keys(IndexedWindow(index, 2).window()), ElementsAre("dario", "bruno"));
+  EXPECT_THAT(windowKeys(IndexedWindow(index, 2).window()), ElementsAre("dario", "bruno"));
 }
 
 }  // namespace
