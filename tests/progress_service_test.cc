@@ -58,7 +58,7 @@ class ProgressServiceTest : public ::testing::Test {
     ASSERT_TRUE(op && (*op)["op"] == "ack") << (op ? op->dump() : admin.failure().message);
     nlohmann::json values = nlohmann::json::object();
     for (int i = 0; i < 350; ++i) {
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "u%03d", i);
       values[std::string(name) + "/v"] = -((349 - i) * 10);
     }
