@@ -1,5 +1,6 @@
 #include "db/child_index.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace tarvola::db {
@@ -31,6 +32,11 @@ QueryWindow::Events IndexedWindow::update(const NodePtr&, std::span<const Path>)
   if (index_.generation() == seen_) return {};
   seen_ = index_.generation();
   std::vector<Child> now = index_.first(limit_);
+  // Most writes move a row that is not shown, or one that stays in its place: the same rows.
+  if (now.size() == shown_.size() &&
+      std::equal(now.begin(), now.end(), shown_.begin(), [](const Child& a, const std::string& b) { return a.key == b; })) {
+    return {};
+  }
   std::unordered_set<std::string> was(shown_.begin(), shown_.end());
   std::unordered_set<std::string> is;
   is.reserve(now.size());
