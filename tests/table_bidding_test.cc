@@ -418,6 +418,39 @@ TEST(TableBidding, APoverellaAndAMonteChoiceThatCrossBothWayRound) {
   }
 }
 
+TEST(TableBidding, APoverellaAndACallThatCrossBothWayRound) {
+  for (bool poverellaPrima : {true, false}) {
+    SCOPED_TRACE(poverellaPrima ? "poverella first" : "call first");
+    RoomsWorld w;
+    auto t = avvia(w, 4, false);
+    finisciAnimazione(w, 4, false);
+    TestClient& anna = *t[0];
+    TestClient& carla = *t[2];
+    daiMano(w, "carla", poverella(trf(w)[1], 9));
+    auto povera = [&] { ASSERT_TRUE(carla.tap("cmdPoverella")); };
+    auto chiama = [&] { ASSERT_TRUE(anna.tap("cmdChiama")); };
+    if (poverellaPrima) {
+      povera();
+      chiama();
+    } else {
+      chiama();
+      povera();
+    }
+    w.world.advance(300);
+    // Either way the poverella stands and the hand is dealt again with bruno bidding first: a
+    // call after it finds `pov` set and writes nothing; a call before it is undone by the deal.
+    const Json r = w.record("anna");
+    EXPECT_EQ(r["stato"], "call");
+    EXPECT_EQ(r["Ch"], "");
+    EXPECT_EQ(r["pov"], "");
+    EXPECT_EQ(r["PrP"], "bruno");
+    EXPECT_EQ(gioco(anna).distribuzioniScritte(), 2);
+    EXPECT_FALSE(anna.shows("scegliMonte"));
+    // A raised penalty follows only a call that was written; the new hand's is the deal's.
+    EXPECT_EQ(anna.app->store.getInt("penalita"), 2);
+  }
+}
+
 TEST(TableBidding, ADeclarationOutOfTurnThatCrossesAPassOrACall) {
   struct Caso {
     const char* mossa;     // anna's, on her turn

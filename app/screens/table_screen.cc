@@ -73,11 +73,12 @@ void TableScreen::build() {
     double x, y, w, h;
     art::ButtonStyle style;
   };
-  const Bid bids[] = {{"cmdChiama", "CHIAMA", 136, 452, 176, 60, art::ButtonStyle::Gold},
-                      {"cmdPassa", "PASSO", 328, 452, 176, 60, art::ButtonStyle::Red},
-                      {"cmdSola", "SOLA", 128, 522, 124, 46, art::ButtonStyle::Green},
-                      {"cmdColonna", "COLONNA", 258, 522, 124, 46, art::ButtonStyle::Green},
-                      {"cmdChiVuole", "CHI VUOLE", 388, 522, 124, 46, art::ButtonStyle::Blue}};
+  // Below the trump view and its holder's name, above the status line.
+  const Bid bids[] = {{"cmdChiama", "CHIAMA", 136, 482, 176, 54, art::ButtonStyle::Gold},
+                      {"cmdPassa", "PASSO", 328, 482, 176, 54, art::ButtonStyle::Red},
+                      {"cmdSola", "SOLA", 128, 543, 124, 42, art::ButtonStyle::Green},
+                      {"cmdColonna", "COLONNA", 258, 543, 124, 42, art::ButtonStyle::Green},
+                      {"cmdChiVuole", "CHI VUOLE", 388, 543, 124, 42, art::ButtonStyle::Blue}};
   for (const Bid& b : bids) {
     Button* button = ui::addButton(root(), m, b.name, b.label, b.x, b.y + off, b.w, b.h, b.style);
     button->visible = false;
@@ -87,7 +88,7 @@ void TableScreen::build() {
   // volunteer takes the place of chiama and passa.
   const Bid altri[] = {{"cmdSpecial", "SPECIALE", 424, 630, 150, 50, art::ButtonStyle::Blue},
                        {"cmdPoverella", "POVERELLA", 424, 630, 150, 50, art::ButtonStyle::Red},
-                       {"cmdGiocoIo", "GIOCO IO", 220, 452, 200, 60, art::ButtonStyle::Gold}};
+                       {"cmdGiocoIo", "GIOCO IO", 220, 482, 200, 54, art::ButtonStyle::Gold}};
   for (const Bid& b : altri) {
     Button* button = ui::addButton(root(), m, b.name, b.label, b.x, b.y + off, b.w, b.h, b.style);
     button->visible = false;
@@ -126,7 +127,7 @@ void TableScreen::build() {
 
   ui::TextStyle hint = ui::hintStyle();
   hint.align = TextAlign::Center;
-  ui::addLabel(root(), m, "lblStato", "In attesa della smazzata", hint, 120, 574 + off, 400, 30);
+  ui::addLabel(root(), m, "lblStato", "In attesa della smazzata", hint, 120, 590 + off, 400, 30);
 
   // The overlays above the corner buttons.
   for (DisplayObject* o : std::initializer_list<DisplayObject*>{
