@@ -5,6 +5,7 @@
 #include "account/platform_http_client.h"
 #include "app/screen_view.h"
 #include "app/screens/screens.h"
+#include "app/screens/social_widgets.h"
 #include "assets/art/pictures.h"
 #include "ui/find.h"
 
@@ -44,6 +45,7 @@ App::App(Services servicesIn)
       accounts_(accountHost_, accountBackend_, *accountHttp_, accountSettings(services)),
       rooms_(roomHost_),
       progress_(progressHost_),
+      social_(socialHost_),
       backKey_(stage.root(), [this] { return Screen; }) {
   // The overlay layer is built first so that its objects exist before any screen; the screen
   // layer goes below it.
@@ -57,6 +59,8 @@ App::App(Services servicesIn)
   offline->y = 4;
   offline->visible = false;
   overlayLayer_->addChildAt(offline, 0);
+  // The invitation and request dialogs and the friend forms, below the interface services.
+  addSocialOverlays(*overlayLayer_, stage.textMetrics(), tweens, stage, layout);
   db.setConsoleSink([this](std::string_view line) { console(line); });
 }
 
@@ -68,6 +72,8 @@ App::~App() {
   if (closingId_) stage.removeLifecycleListener(closingId_);
   // The screen's controls go now, while the stage they listen to still exists.
   if (current_) current_->root().removeFromParent();
+  // The requests form's list listens to the stage too.
+  if (DisplayObject* form = overlayLayer_->getChildByName("formRichieste")) form->removeFromParent();
   current_.reset();
   retired_.clear();
   tweens.killAll();

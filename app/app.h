@@ -27,6 +27,7 @@
 #include "app/app_account_host.h"
 #include "app/app_progress_host.h"
 #include "app/app_room_host.h"
+#include "app/app_social_host.h"
 #include "app/table_entry.h"
 #include "app/device.h"
 #include "app/screen_numbers.h"
@@ -34,6 +35,7 @@
 #include "platform/display/display.h"
 #include "progress/progress.h"
 #include "rooms/rooms.h"
+#include "social/social.h"
 #include "ui/back_key.h"
 #include "ui/interface_services.h"
 
@@ -82,6 +84,8 @@ class App {
   rooms::Rooms& rooms() { return rooms_; }
   // Statistics, objectives, rankings, coins and the daily wheel (progress/).
   progress::Progress& progress() { return progress_; }
+  // The social side: the inbox, friends and chat (social/).
+  social::Social& social() { return social_; }
   // Where every member arrives when a game starts (the card game takes over from there).
   TableEntry tavolo{*this};
 
@@ -101,13 +105,9 @@ class App {
   bool signedIn = false;           // false: the anonymous sign-in has completed
 
   // [SECTION] fields of later subsystems that the shell resets -------------------------------
-  // The request list (social), the cumulative points and the last settlement (game), the ignore
-  // lists (social). The owning subsystems move them into their own classes.
-  std::vector<std::string> richieste;
+  // The cumulative points and the last settlement (game). The owning subsystem moves them into
+  // its own class.
   std::vector<std::pair<std::string, int64_t>> punteggiCumulativi;
-  std::vector<std::string> utentiIgnorati;
-  std::vector<std::string> TimeOutRic;
-  std::vector<std::string> amici;
 
   // [SECTION] navigation and screens ----------------------------------------------------------
   int Screen = screen::kAvvio;     // the current screen number (0: the start-up screen)
@@ -147,7 +147,10 @@ class App {
   void fcmdImpostazioni();
   void fcmdLogin() { accounts_.fcmdLogin(); }
   void registraUtente() { accounts_.registraUtente(); }
-  void fcmdLogout() { accounts_.fcmdLogout(); }
+  void fcmdLogout() {
+    social_.logout();
+    accounts_.fcmdLogout();
+  }
   void tornaAMainMenuDaStat();
   void tornaAMainMenu();
   void tornaAMainMenuDaPub();
@@ -212,6 +215,9 @@ class App {
   // Statistics, objectives, rankings and the wheel, and their host.
   AppProgressHost progressHost_{*this};
   progress::Progress progress_;
+  // The social side and its host.
+  AppSocialHost socialHost_{*this};
+  social::Social social_;
 
   ui::BackKey backKey_;
   bool backKeyInstalled_ = false;

@@ -18,7 +18,7 @@ int AppAccountHost::screen() const { return app_.Screen; }
 void AppAccountHost::gotoScreen(int n) { app_.gotoScreen(n); }
 std::string AppAccountHost::utente() const { return app_.utente; }
 std::string AppAccountHost::stanza() const { return app_.stanza; }
-void AppAccountHost::setAmici(std::vector<std::string> amici) { app_.amici = std::move(amici); }
+void AppAccountHost::setAmici(std::vector<std::string> amici) { app_.social().amici = std::move(amici); }
 bool AppAccountHost::appAttiva() const { return app_.appAttiva; }
 bool AppAccountHost::offLineAlTavolo() const { return app_.offLineAlTavolo; }
 int AppAccountHost::versioneApp() const { return app_.versioneApp; }

@@ -41,13 +41,12 @@ std::string AppRoomHost::utente() const { return app_.utente; }
 std::string AppRoomHost::stanza() const { return app_.stanza; }
 void AppRoomHost::setStanza(const std::string& stanza) { app_.stanza = stanza; }
 int AppRoomHost::monete() const { return app_.accounts().profile.monete; }
-std::vector<std::string> AppRoomHost::amici() const { return app_.amici; }
+std::vector<std::string> AppRoomHost::amici() const { return app_.social().amici; }
 void AppRoomHost::alTavolo(const rooms::TableStart& start) { app_.tavolo.entra(start); }
-void AppRoomHost::inviaRichiestaAmicizia(const std::string& nome) {
-  app_.console("richiesta di amicizia a " + nome);
-}
-// The room chat belongs to the social subsystem, which follows the line itself once it exists.
-void AppRoomHost::msgInStanza(const Snapshot&) {}
+void AppRoomHost::inviaRichiestaAmicizia(const std::string& nome) { app_.social().inviaRichiestaAmicizia(nome); }
+void AppRoomHost::msgInStanza(const Snapshot& m) { app_.social().msgInStanza(m); }
+void AppRoomHost::amiciMostrati() { app_.social().mostraAmiciStanza(); }
+void AppRoomHost::giocatoriAggiornati() { app_.social().giocatoriStanzaCambiati(app_.rooms().giocatoriStanza); }
 
 DisplayObject* AppRoomHost::control(std::string_view path) const { return app_.find(path); }
 

@@ -41,6 +41,8 @@ class AppRoomHost final : public rooms::RoomHost {
   void alTavolo(const rooms::TableStart& start) override;
   void inviaRichiestaAmicizia(const std::string& nome) override;
   void msgInStanza(const Snapshot& m) override;
+  void amiciMostrati() override;
+  void giocatoriAggiornati() override;
 
   DisplayObject* control(std::string_view path) const override;
   void mostraPunteggi(const game::RisultatoPartita& risultato, bool totali, int framePronto) override;

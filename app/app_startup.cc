@@ -13,8 +13,7 @@ void App::start() {
   if (DisplayObject* offline = find("noConnesso")) offline->visible = !db.isConnected();
   offLineAlTavolo = false;
   stanza = "";
-  utentiIgnorati.clear();
-  TimeOutRic.clear();
+  social_.utentiIgnorati.clear();
   displayControl.renderQuality = "low";
 
   // 2. The loading overlay, with its 4000 ms guard.

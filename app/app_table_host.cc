@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app.h"
 #include "app/screen_view.h"
+#include "db/path.h"
 #include "game/rules/seats.h"
 
 namespace tarvola {
@@ -52,6 +55,18 @@ std::function<void()> AppTableHost::ascoltaPresenza(const std::string& nome, Pre
   const SubscriptionId id = app_.db.subscribe(percorsoPresenza(nome), [fn = std::move(fn), alive](const Snapshot& s) {
     if (alive.expired() || !s.exists()) return;
     fn(presenzaDa(s));
+  });
+  Database& db = app_.db;
+  return [&db, id] { db.unsubscribe(id); };
+}
+
+std::function<void()> AppTableHost::ascoltaMsg(const std::string& nome, MsgHandler fn) {
+  if (!db::isValidKey(nome)) return [] {};
+  std::weak_ptr<bool> alive = aliveToken_;
+  const SubscriptionId id = app_.db.subscribe("users/" + nome + "/m", [fn = std::move(fn), alive](const Snapshot& s) {
+    // Only text is a chat item; anything else in the slot is nobody's message.
+    if (alive.expired() || !s.exists() || !s.toJson().is_string()) return;
+    fn(s.str());
   });
   Database& db = app_.db;
   return [&db, id] { db.unsubscribe(id); };

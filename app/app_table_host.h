@@ -28,6 +28,7 @@ class AppTableHost final : public table::TableHost {
   void setInterruttore(std::string_view key, bool on) override;
   void mostraProprioOffline() override;
   std::function<void()> ascoltaPresenza(const std::string& nome, PresenzaHandler fn) override;
+  std::function<void()> ascoltaMsg(const std::string& nome, MsgHandler fn) override;
 
  private:
   App& app_;

@@ -488,6 +488,8 @@ void Rooms::giocatoriStanzaCambiati(const Snapshot& pls) {
   testo("txtNGiocatori", testi::giocatori(n));
   if (n > vecchi) host_.suonoEntrato();
   if (n < vecchi) host_.suonoUscito();
+  // 4., 10. The friend rows of the members show them in the room.
+  host_.giocatoriAggiornati();
   const bool pubblico = frame("cmdStanza") == 2 && lastStanza == 2;
   // 7. The host's automatic settings.
   if (host()) {
@@ -671,7 +673,10 @@ void Rooms::fcmdAggiungi(int j) {
   if (!nome.empty()) host_.inviaRichiestaAmicizia(nome);
 }
 
-void Rooms::fcmdAggiungiAmicoInPartita() { mostra("scrollerAmici", true); }
+void Rooms::fcmdAggiungiAmicoInPartita() {
+  mostra("scrollerAmici", true);
+  host_.amiciMostrati();
+}
 
 void Rooms::fcmdPronto() {
   const std::string me = host_.utente();

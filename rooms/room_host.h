@@ -73,6 +73,10 @@ class RoomHost {
   virtual void inviaRichiestaAmicizia(const std::string& nome) = 0;
   // The room chat's line changed (the chat reads it; called while the lobby follows `m`).
   virtual void msgInStanza(const Snapshot& m) = 0;
+  // The friend list's room form was opened (the friends subsystem refreshes its requests and
+  // order), and the member list changed (it marks the friends who are in the room).
+  virtual void amiciMostrati() = 0;
+  virtual void giocatoriAggiornati() = 0;
 
   // Controls of the current screen, then of the outermost layer: "a/b" finds "a" at any depth,
   // then "b" among its direct children. nullptr when missing.

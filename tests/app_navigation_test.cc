@@ -162,8 +162,9 @@ TEST(AppNavigation, BackKeyClosesTheSettingsFirstAndStepsAsideForTheInvitationDi
   EXPECT_FALSE(c.shows("_impostazioniTavolo"));
   EXPECT_EQ(c.screen(), screen::kRegole);
   // While an invitation shows, the key is the platform's.
-  auto invito = std::make_shared<Clip>("_invitoRicevuto");
-  c.app->overlayLayer().addChild(invito);
+  DisplayObject* invito = c.find("_invitoRicevuto");
+  ASSERT_NE(invito, nullptr);
+  invito->visible = true;
   EXPECT_FALSE(c.back());
   EXPECT_EQ(c.screen(), screen::kRegole);
   invito->visible = false;
@@ -177,9 +178,10 @@ TEST(AppNavigation, TableBackHidesTheFirstVisiblePanelOnly) {
   c.app->gotoScreen(screen::tavoloPer(5));
   auto& root = c.app->currentScreen()->root();
   auto fine = std::make_shared<Clip>("finePartita");
-  auto chat = std::make_shared<Clip>("_msg");
   root.addChild(fine);
-  root.addChild(chat);
+  DisplayObject* chat = c.find("_msg");  // the table chat's panel
+  ASSERT_NE(chat, nullptr);
+  chat->visible = true;
   EXPECT_TRUE(c.back());
   EXPECT_FALSE(fine->visible);
   EXPECT_TRUE(chat->visible);

@@ -194,7 +194,7 @@ TEST_F(UiTest, SettingsTogglesFlipTheStore) {
   ASSERT_TRUE(c.tap("cmdMusica"));
   EXPECT_EQ(c.store.get("isMusica"), nlohmann::json(false));
   EXPECT_EQ(musica->currentFrame(), 2);
-  ASSERT_TRUE(c.tap("cmdChiudi"));
+  ASSERT_TRUE(c.tap("_impostazioniTavolo/cmdChiudi"));
   EXPECT_FALSE(c.shows("_impostazioniTavolo"));
   ASSERT_TRUE(c.tap("cmdImpostazioni"));
   EXPECT_EQ(musica->currentFrame(), 2);

@@ -76,7 +76,7 @@ void LoginScreen::setUp() {
   a._test = false;
   field(root(), "txtUtente")->setText("");
   field(root(), "txtPassword")->setText("");
-  a.amici.clear();
+  a.social().amici.clear();
   // 2. A stored user name goes on to the main menu; the steps below run all the same.
   if (!a.store.getString("utente").empty()) a.gotoScreen(screen::kMainMenu);
   // 3.

@@ -146,7 +146,6 @@ void MainMenuScreen::setUp() {
   // 3. Fields of this entry and the resets of the other subsystems' fields.
   a.offLineAlTavolo = false;
   a.versioneApp = 25;
-  a.richieste.clear();
   a.punteggiCumulativi.clear();
   // 4.
   button(root(), "cmdImpostazioni")->onTap = [&a](Button&) { a.fcmdImpostazioni(); };
@@ -185,6 +184,8 @@ void MainMenuScreen::setUp() {
   button(root(), "cmdRegole")->onTap = [&a](Button&) { a.fcmdRegole(); };
   // 16. The maintenance and version nodes (accounts).
   a.accounts().statoServizio();
+  // The inbox, from the first entry on (the request list is read again where it shows).
+  a.social().mainMenu();
 }
 
 }  // namespace tarvola

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/screens/social_widgets.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
 #include "ui/find.h"
@@ -204,16 +205,31 @@ void RoomScreen::buildOverlays() {
   ui::addLabel(*chat, m, "lblTitolo", "CHAT DEL LOCALE", styled(ui::headingStyle(), 34, art::kGoldLight,
                                                                  TextAlign::Center), 20, 380, 600, 44);
   ui::addIconButton(*chat, "cmdChiudiChat", art::Icon::Close, 552, 376, 52);
+  // The transcript, then the line being written and its send button.
+  TextField* transcript = ui::addLabel(*chat, m, "txtChat", "", styled(ui::bodyStyle(), 21, art::kCream,
+                                                                        TextAlign::Left), 44, 432, 552, 300);
+  transcript->setFont({kFontBebas, 26, false});
+  transcript->setMultiline(true);
+  transcript->setWordWrap(true);
+  TextField* line = ui::addInputField(*chat, m, "txt", 40, 746, 420, 62);
+  line->maxChars = 160;
+  ui::addButton(*chat, m, "cmdInvia", "INVIA", 474, 746, 126, 62, art::ButtonStyle::Green);
   chat->visible = false;
   root().addChild(chat);
 
   // The friends to invite, over the room.
-  ui::ListHost* friends = addListHost("scrollerAmici", 6, Rect{0, 160, 640, 640});
-  auto sheet = art::panelPicture(600, 640, art::PanelStyle::Dark, 22);
-  sheet->x = 20;
-  friends->content().addChild(sheet);
-  addEmptyState(friends->content(), art::Icon::Friends, "INVITA I TUOI AMICI",
-                "I tuoi amici in linea compaiono qui: toccane uno per invitarlo al tavolo.", 300);
+  // Its sheet and empty state sit behind the rows, beside the list's content (which the rows fill).
+  ui::ListHost* friends = addListHost("scrollerAmici", 6, Rect{30, 170, 580, 620});
+  auto sheet = art::panelPicture(620, 760, art::PanelStyle::Dark, 22);
+  sheet->x = 10;
+  sheet->y = 96;
+  sheet->name = "sfnAmici";
+  friends->addChildAt(sheet, 0);
+  ui::addLabel(*friends, m, "lblTitolo", "INVITA I TUOI AMICI",
+               styled(ui::headingStyle(), 34, art::kGoldLight, TextAlign::Center), 30, 116, 580, 44);
+  addEmptyState(*friends, art::Icon::Friends, "NESSUN AMICO",
+                "Aggiungi un amico con il suo nome utente e invitalo al tuo tavolo.", 440);
+  if (auto* requests = friends->getChildByName("cmdRichieste")) addRequestsBadge(*requests, m, 44, -8);
   friends->visible = false;
 
   // The scoreboard of the last game and the totals.
@@ -243,16 +259,13 @@ void RoomScreen::buildOverlays() {
 
 void RoomScreen::setUp() {
   App& a = app;
-  // The panels of the other subsystems close themselves.
-  ui::findDeepAs<Button>(root(), "cmdChiudiChat")->onTap = [this](Button&) {
-    root().getChildByName("msgStanza")->visible = false;
-    if (DisplayObject* panel = ui::findDeep(root(), "scrollerStanza")) panel->visible = true;
-  };
   ui::findDeepAs<Button>(root(), "cmdChiudiPunteggi")->onTap = [this](Button&) { finePartita_->chiudi(); };
   if (auto* close = ui::findDeepAs<Button>(root(), "scrollerAmici/cmdChiudi")) {
     close->onTap = [this](Button&) { ui::findDeep(root(), "scrollerAmici")->visible = false; };
   }
   a.rooms().setUpStanza();
+  // The room form of the friend list, the requests' badge and the room chat.
+  a.social().setUpStanza();
 }
 
 ui::SpinningCoin* RoomScreen::spinningCoin(std::string_view name) {

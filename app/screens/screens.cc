@@ -2,11 +2,11 @@
 
 #include "app/app.h"
 #include "app/screens/account_screens.h"
+#include "app/screens/friends_screen.h"
 #include "app/screens/main_menu_screen.h"
 #include "app/screens/progress_screens.h"
 #include "app/screens/room_screen.h"
 #include "app/screens/rules_screen.h"
-#include "app/screens/section_screens.h"
 #include "app/screens/table_screen.h"
 #include "app/screens/venues_screen.h"
 #include "assets/art/pictures.h"
@@ -71,11 +71,13 @@ std::unique_ptr<ScreenView> makeScreen(App& app, int n) {
     case screen::kVuota: return std::make_unique<BlankScreen>(app);
     case screen::kStanza: return std::make_unique<RoomScreen>(app);
     case screen::kPub: return std::make_unique<VenuesScreen>(app);
+    case screen::kAmici: return std::make_unique<FriendsScreen>(app);
     default: break;
   }
   if (n >= screen::kTavolo3 && n <= screen::kTavolo8) return std::make_unique<TableScreen>(app, n);
   if (auto progress = makeProgressScreen(app, n)) return progress;
-  return makeSectionScreen(app, n);
+  // Numbers without a screen of their own are refused by App::gotoScreen before this.
+  return std::make_unique<BlankScreen>(app);
 }
 
 }  // namespace tarvola

@@ -1,6 +1,7 @@
 #include "app/screens/table_screen.h"
 
 #include "app/app.h"
+#include "app/screens/social_widgets.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
 
@@ -129,6 +130,9 @@ void TableScreen::build() {
   hint.align = TextAlign::Center;
   ui::addLabel(root(), m, "lblStato", "In attesa della smazzata", hint, 120, 590 + off, 400, 30);
 
+  // The table chat's button and panel.
+  addTableChat(root(), m, off);
+
   // The overlays above the corner buttons.
   for (DisplayObject* o : std::initializer_list<DisplayObject*>{
            &widgets_->scegliMonte, &widgets_->scegliCompagno, &widgets_->mostraMonte,
@@ -139,6 +143,7 @@ void TableScreen::build() {
 void TableScreen::setUp() {
   // The light status bar over the dark felt of the table (the menu and the room ask for the dark one).
   if (app.IOS) app.displayControl.statusBarDark = false;
+  app.social().setUpTavolo();
   widgets_->offline.giocatoreOffline.clear();
   // The seating order of the game started (the rooms' member list before any start).
   const std::vector<std::string>& ord =
@@ -152,6 +157,13 @@ void TableScreen::setUp() {
 
 void TableScreen::refreshOrdineGiocatori(const std::vector<std::string>& ord, const std::string& utente) {
   widgets_->etichettaSedili(ord, utente);
+  // The table chat: every seat shows its player's items at once, quick phrases from this
+  // client's own list.
+  for (int k = 0; k < widgets_->players(); ++k) {
+    table::Seat& seat = widgets_->seat(k);
+    seat.frase = [this](int g, int i) { return app.social().frase(g, i); };
+    seat.mettitiInAscoltoPerIMessaggi();
+  }
   subscriptions_.cancel();
   subscriptions_ = app.loop.after(3000, [this] {
     for (int k = 0; k < widgets_->players(); ++k) widgets_->seat(k).mettitiInAscoltoPerOnlineStato();

@@ -1,6 +1,7 @@
 #include "game/table/seat.h"
 
 #include "assets/art/art.h"
+#include "assets/art/emoticons.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
 #include "platform/display/utf8.h"
@@ -109,8 +110,10 @@ Seat::Seat(const TextMetrics& metrics, TweenEngine& tweens, TableHost& host, Off
   // The bubbles, above the plate towards the table's centre.
   auto emo = make<DisplayObject>("_emoticon");
   emo->addChild(bubblePicture(96, 84));
-  auto em = make<Clip>("em", 1);
-  em->y = -56;
+  // One frame per emoticon, numbered as the table chat numbers them.
+  auto em = make<Clip>("em", art::kEmoticons);
+  for (int n = 1; n <= art::kEmoticons; ++n) em->frame(n)->addChild(art::emoticonPicture(n, 64));
+  em->y = -46;
   em_ = emo->addChild(em);
   emo->y = -kSeatHeight / 2 - 4;
   emo->visible = false;
@@ -237,7 +240,25 @@ void Seat::mettitiInAscoltoPerOnlineStato() {
   unsubscribe_ = host_.ascoltaPresenza(nome_, [this](const Presenza& p) { controllaConn(p); });
 }
 
+void Seat::mettitiInAscoltoPerIMessaggi() {
+  if (messoInAscoltoMsg_ || nome_.empty()) return;
+  messoInAscoltoMsg_ = true;
+  unsubscribeMsg_ = host_.ascoltaMsg(nome_, [this](const std::string& valore) {
+    if (!host_.alTavolo()) {
+      smettiDiAscoltare();
+      return;
+    }
+    msgIn(valore);
+  });
+}
+
 void Seat::smettiDiAscoltare() {
+  if (unsubscribeMsg_) {
+    auto fn = std::move(unsubscribeMsg_);
+    unsubscribeMsg_ = nullptr;
+    fn();
+  }
+  messoInAscoltoMsg_ = false;
   if (unsubscribe_) {
     auto fn = std::move(unsubscribe_);
     unsubscribe_ = nullptr;
@@ -269,8 +290,7 @@ void Seat::msgIn(const std::string& value) {
         if (ch < '0' || ch > '9') return;
         n = n * 10 + (ch - '0');
       }
-      if (n < 1) return;
-      if (em_->totalFrames() < n) em_->setTotalFrames(n);
+      if (n < 1 || n > art::kEmoticons) return;
       em_->gotoAndStop(n);
       mostraBolla(emoticon_, 0.8);
       break;
@@ -284,7 +304,10 @@ void Seat::msgIn(const std::string& value) {
       break;
     }
     case 't':
-      msgTxt_->setText(rest);
+      // Another player's text: shown as text, and no longer than the bubble holds.
+      msgTxt_->setText(utf8::countCodePoints(rest) <= kMaxTestoBolla
+                           ? rest
+                           : utf8::encode(utf8::decode(rest).substr(0, kMaxTestoBolla)));
       mostraBolla(msg_, 0.7);
       break;
     default:

@@ -34,6 +34,7 @@ inline constexpr int kTurnoMs = 61000;
 inline constexpr int kAvvisoTurnoMs = 50000;
 inline constexpr double kSeatWidth = 168;
 inline constexpr double kSeatHeight = 56;
+inline constexpr size_t kMaxTestoBolla = 60;  // a free text's characters in the speech bubble
 
 class Seat : public DisplayObject {
  public:
@@ -57,6 +58,9 @@ class Seat : public DisplayObject {
 
   void controllaConn(const Presenza& p);
   void mettitiInAscoltoPerOnlineStato();
+  // Subscribes to the player's table chat slot `users/<name>/m`: each value goes to msgIn while
+  // the app is at the table; away from it the seat drops both subscriptions.
+  void mettitiInAscoltoPerIMessaggi();
   void smettiDiAscoltare();
   void msgIn(const std::string& value);
   // The quick phrases of the table chat, by row and column (the chat's own list).
@@ -95,6 +99,8 @@ class Seat : public DisplayObject {
   TweenHandle ringTween_;
   bool messoInAscolto_ = false;
   std::function<void()> unsubscribe_;
+  bool messoInAscoltoMsg_ = false;
+  std::function<void()> unsubscribeMsg_;
 };
 
 }  // namespace tarvola::table

@@ -45,6 +45,14 @@ class TableHost {
   // Subscribes to users/<nome>/oL; returns the function that ends the subscription.
   using PresenzaHandler = std::function<void(const Presenza&)>;
   virtual std::function<void()> ascoltaPresenza(const std::string& nome, PresenzaHandler fn) = 0;
+  // Subscribes to users/<nome>/m (the table chat slot: "" or a text value); returns the function
+  // that ends the subscription. A host without a database answers nothing.
+  using MsgHandler = std::function<void(const std::string& valore)>;
+  virtual std::function<void()> ascoltaMsg(const std::string& nome, MsgHandler fn) {
+    (void)nome;
+    (void)fn;
+    return [] {};
+  }
 };
 
 // A host that does nothing: for widgets shown outside a table (screenshots, benches) and tests

@@ -1,0 +1,10 @@
+# The social subsystem inside whole headless Apps (TestWorld): the inbox, friends and chat, each
+# client driven through its buttons on one manual clock; its screenshots; and the invitation path
+# once against a real tarvola-db.
+# (rooms.cmake, which defines tarvola_rooms_world, is read before this file.)
+tarvola_test(social_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/social_inbox_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/social_friends_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/social_chat_test.cc
+  LIBS tarvola_rooms_world)
