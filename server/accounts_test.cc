@@ -242,7 +242,8 @@ TEST_F(AccountsTest, PerUserWriteRights) {
       {&anna, "set", "users/anna/password", hashOf("nuova"), "ack"},
       {&anna, "set", "users/bruno/msg/m1", "ciao bruno", "ack"},
       {&anna, "set", "users/bruno/amici/anna", true, "ack"},
-      {&anna, "set", "users/bruno/richieste/anna", true, "ack"},
+      {&anna, "set", "users/bruno/richieste/anna", true, "permission_denied"},  // a list is a string
+      {&anna, "set", "users/bruno/richieste", "anna", "permission_denied"},     // bruno has no list
       {&device, "set", "users/bruno/msg/m2", "ciao", "permission_denied"},
       {&device, "set", "users/bruno/mnt", 1, "permission_denied"},
       {&anonymous, "set", "users/bruno/msg/m3", "ciao", "permission_denied"},
@@ -365,7 +366,10 @@ TEST_F(AccountsTest, ARegistrationReplacesARecordThatHoldsNoAccount) {
   Client bruno = connect();
   EXPECT_EQ(outcome(bruno, {{"op", "create"}, {"path", "users/bruno"}, {"value", {{"password", hashOf("b")}}}}), "ack");
   EXPECT_EQ(outcome(bruno, {{"op", "set"}, {"path", "users/libero/msg"}, {"value", "inv,bruno"}}), "ack");
-  EXPECT_EQ(outcome(bruno, {{"op", "set"}, {"path", "users/libero/richieste"}, {"value", "bruno"}}), "ack");
+  // A friend request needs the list a registration writes: none is started under a free name.
+  EXPECT_EQ(outcome(bruno, {{"op", "set"}, {"path", "users/libero/richieste"}, {"value", "bruno"}}),
+            "permission_denied");
+  EXPECT_EQ(outcome(bruno, {{"op", "set"}, {"path", "users/libero/amici"}, {"value", "bruno"}}), "ack");
   EXPECT_EQ(login(bruno, "libero", "x"), "user_not_found");
 
   Client newcomer = connect();
@@ -374,7 +378,7 @@ TEST_F(AccountsTest, ARegistrationReplacesARecordThatHoldsNoAccount) {
   EXPECT_EQ(created["created"], true) << created;
   EXPECT_EQ(created["user"], "libero");
   EXPECT_EQ(stored("users/libero/mnt"), 100);
-  EXPECT_TRUE(stored("users/libero/richieste").is_null()) << "the stub is replaced, not merged";
+  EXPECT_TRUE(stored("users/libero/amici").is_null()) << "the stub is replaced, not merged";
   // Once it holds an account, the name is taken.
   Client late = connect();
   EXPECT_EQ(last(late, {{"op", "create"}, {"path", "users/libero"}, {"value", record}})["created"], false);

@@ -79,13 +79,27 @@ void prova(const std::shared_ptr<Cambio>& c, const std::optional<std::string>& a
                      c->done({true, attuale});
                      return;
                    }
-                   auto it = found.find(c->chiave);
-                   if (it == found.end() || --c->tentativi <= 0) {
-                     // Refused outright (the access rules), or too many writers: nothing written.
-                     c->done({false, attuale});
+                   if (--c->tentativi <= 0) {
+                     c->done({false, attuale});  // too many writers: nothing written
                      return;
                    }
-                   prova(c, testo(it->second), it->second);
+                   auto it = found.find(c->chiave);
+                   if (it != found.end()) {
+                     prova(c, testo(it->second), it->second);
+                     return;
+                   }
+                   // Refused outright. The access rules judge the change against the list as it
+                   // is now, so a change built on a list another writer has just replaced can be
+                   // refused as well: it is built again on the list as it reads now, and only a
+                   // refusal of the list unchanged is final.
+                   c->db.get(c->base + c->chiave, [c, attuale](const Snapshot& s) {
+                     const Json v = s.exists() ? s.toJson() : Json();
+                     if (testo(v) == attuale) {
+                       c->done({false, attuale});
+                       return;
+                     }
+                     prova(c, testo(v), v);
+                   });
                  });
 }
 

@@ -112,9 +112,9 @@ TEST(AccountApp, TheFriendsListIsTheProfilesAndTheLoginScreenEmptiesIt) {
   world.database.write("users/anna", {{"mnt", 100}, {"password", "pw"}, {"amici", "zeno,bruno,zeno"}});
   AccountClient anna(world, "anna", true);
   world.advance(0);
-  EXPECT_EQ(anna->app->amici, (std::vector<std::string>{"bruno", "zeno"}));
+  EXPECT_EQ(anna->app->social().amici, (std::vector<std::string>{"bruno", "zeno"}));
   anna->app->gotoScreen(screen::kLogin);
-  EXPECT_TRUE(anna->app->amici.empty());
+  EXPECT_TRUE(anna->app->social().amici.empty());
 }
 
 TEST(AccountApp, MaintenanceAndVersionCovers) {
@@ -197,7 +197,6 @@ TEST(AccountApp, APlayerMayWriteOnlyWhatIsHisAndReadsNoPassword) {
       {"users/anna/mnt", 250, true},
       {"users/bruno/mnt", 999, false},
       {"users/bruno/password", "presa", false},
-      {"users/bruno/msg", "inv,anna", true},
       {"users/bruno/amici", "anna", true},
       {"users/bruno/richieste", "anna", true},
       {"classifica/anna/v", 10, true},
@@ -213,6 +212,11 @@ TEST(AccountApp, APlayerMayWriteOnlyWhatIsHisAndReadsNoPassword) {
     EXPECT_EQ(world.database.peek(c.path).toJson(), c.allowed ? c.value : before) << c.path;
   }
   EXPECT_EQ(coinsSeenByAnna, 100);  // the refused 999 was shown at once, then taken back
+  // The inbox takes a message from anna; bruno's client handles it and clears the slot.
+  anna.db->set("users/bruno/msg", "occupato,anna");
+  world.advance(0);
+  EXPECT_EQ(bruno.msgBoxText(), "ANNA STA GIOCANDO!");
+  EXPECT_EQ(world.database.peek("users/bruno/msg").str(), "");
 
   std::optional<Snapshot> record, password;
   anna.db->get("users/bruno", [&](const Snapshot& s) { record = s; });

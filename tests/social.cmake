@@ -8,3 +8,9 @@ tarvola_test(social_test
     ${CMAKE_CURRENT_LIST_DIR}/social_friends_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/social_chat_test.cc
   LIBS tarvola_rooms_world)
+
+tarvola_test(social_screenshot_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/social_screenshot_test.cc
+  LIBS tarvola_rooms_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
+target_compile_definitions(social_screenshot_test PRIVATE
+  TARVOLA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -36,6 +36,15 @@ class SocialWorld : public RoomsWorld {
     }
     return t ? t->text() : "";
   }
+  // The message box covers the screen for 4 s: the player waits for it to go.
+  void attendi(TestClient& c) {
+    for (int i = 0; i < 50 && !c.msgBoxText().empty(); ++i) world.advance(100);
+  }
+  // Taps that must land, once the player's message box has gone.
+  void tocca(TestClient& c, std::string_view path, int64_t ms = 300) {
+    attendi(c);
+    premi(c, path, ms);
+  }
   std::string console(TestClient& c) const { return c.app->ui.consoleView.text(); }
   std::string notifica(TestClient& c) const {
     if (!ui::isShown(&c.app->ui.notification.clip())) return "";

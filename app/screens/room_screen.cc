@@ -219,8 +219,8 @@ void RoomScreen::buildOverlays() {
 
   // The friends to invite, over the room.
   // Its sheet and empty state sit behind the rows, beside the list's content (which the rows fill).
-  ui::ListHost* friends = addListHost("scrollerAmici", 6, Rect{30, 170, 580, 620});
-  auto sheet = art::panelPicture(620, 760, art::PanelStyle::Dark, 22);
+  ui::ListHost* friends = addListHost("scrollerAmici", 6, Rect{30, 170, 580, 560});
+  auto sheet = art::panelPicture(620, 740, art::PanelStyle::Dark, 22);
   sheet->x = 10;
   sheet->y = 96;
   sheet->name = "sfnAmici";

@@ -195,16 +195,17 @@ void addSocialOverlays(DisplayObject& overlay, const TextMetrics& m, TweenEngine
   overlay.addChildAt(form, 0);
 }
 
-void addTableChat(DisplayObject& root, const TextMetrics& m, double offSetY) {
-  // The chat button, bottom right of the play area.
+void addTableChat(DisplayObject& root, const TextMetrics& m, double topShift, double offSetY) {
+  // The chat button, in the top left corner below the connection lamp: no seat and no hand
+  // reaches there at any player count.
   auto holder = std::make_shared<DisplayObject>("pulsanteChat");
-  ui::addIconButton(*holder, "cmdMsg", art::Icon::Chat, 560, 660 + offSetY, 64);
+  ui::addIconButton(*holder, "cmdMsg", art::Icon::Chat, 10, 62 + topShift, 62);
   root.addChild(holder);
 
   auto panel = std::make_shared<DisplayObject>("_msg");
   panel->addChild(veil(0.35));
   const double top = 250 + offSetY / 2;
-  ui::addPicture(*panel, art::panelPicture(600, 520, art::PanelStyle::Dark, 26), 20, top, "sfn");
+  ui::addPicture(*panel, art::panelPicture(600, 470, art::PanelStyle::Dark, 26), 20, top, "sfn");
   // The page tabs across the top.
   ui::addButton(*panel, m, "cmdEmo", "EMOTICON", 40, top + 18, 170, 56, art::ButtonStyle::Gold);
   ui::addButton(*panel, m, "cmdTxt", "FRASI", 220, top + 18, 150, 56, art::ButtonStyle::Blue);

@@ -28,6 +28,7 @@ void addSocialOverlays(DisplayObject& overlay, const TextMetrics& metrics, Tween
 // The table's chat button `pulsanteChat/cmdMsg` and the panel `_msg` with its pages `pagEmo`
 // (emo1..emo18), `pagFrasi` (txt1..txt6, tabs cmdTxt1..cmdTxt6) and `pagTesto` (`txt`,
 // `cmdInvia`), and on every page cmdChiudi, cmdEmo, cmdTxt, cmdMsg.
-void addTableChat(DisplayObject& root, const TextMetrics& metrics, double offSetY);
+// topShift: how far the top edge moves on this device (the corner controls follow it).
+void addTableChat(DisplayObject& root, const TextMetrics& metrics, double topShift, double offSetY);
 
 }  // namespace tarvola

@@ -131,7 +131,7 @@ void TableScreen::build() {
   ui::addLabel(root(), m, "lblStato", "In attesa della smazzata", hint, 120, 590 + off, 400, 30);
 
   // The table chat's button and panel.
-  addTableChat(root(), m, off);
+  addTableChat(root(), m, edgeShift(Edge::Top, app.layout), off);
 
   // The overlays above the corner buttons.
   for (DisplayObject* o : std::initializer_list<DisplayObject*>{

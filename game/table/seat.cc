@@ -113,7 +113,7 @@ Seat::Seat(const TextMetrics& metrics, TweenEngine& tweens, TableHost& host, Off
   // One frame per emoticon, numbered as the table chat numbers them.
   auto em = make<Clip>("em", art::kEmoticons);
   for (int n = 1; n <= art::kEmoticons; ++n) em->frame(n)->addChild(art::emoticonPicture(n, 64));
-  em->y = -46;
+  em->y = -58;  // the middle of the bubble's body
   em_ = emo->addChild(em);
   emo->y = -kSeatHeight / 2 - 4;
   emo->visible = false;
@@ -280,6 +280,12 @@ void Seat::mostraBolla(DisplayObject* bolla, double scala) {
   }});
 }
 
+void Seat::centraTesto() {
+  // The text's lines in the middle of the bubble's body (y -51); a mirrored text grows upwards.
+  const double h = msgTxt_->textHeight();
+  msgTxt_->y = msgTxt_->scaleY < 0 ? -51 + h / 2 : -51 - h / 2;
+}
+
 void Seat::msgIn(const std::string& value) {
   if (!host_.alTavolo() || value.empty()) return;
   const std::string rest = value.substr(1);
@@ -300,6 +306,7 @@ void Seat::msgIn(const std::string& value) {
       const std::string text = frase(rest[0] - '0', rest[1] - '0');
       if (text.empty()) return;
       msgTxt_->setText(text);
+      centraTesto();
       mostraBolla(msg_, 0.7);
       break;
     }
@@ -308,6 +315,7 @@ void Seat::msgIn(const std::string& value) {
       msgTxt_->setText(utf8::countCodePoints(rest) <= kMaxTestoBolla
                            ? rest
                            : utf8::encode(utf8::decode(rest).substr(0, kMaxTestoBolla)));
+      centraTesto();
       mostraBolla(msg_, 0.7);
       break;
     default:

@@ -77,6 +77,7 @@ class Seat : public DisplayObject {
 
  private:
   void mostraBolla(DisplayObject* bolla, double scala);
+  void centraTesto();
 
   TweenEngine& tweens_;
   TableHost& host_;
