@@ -192,7 +192,7 @@ TEST_F(AccountServiceTest, ALoggedInPlayerIsRefusedAnotherPlayersCoinsAndEveryPa
 
   anna.db->set("users/bruno/mnt", 99999);
   anna.db->set("users/bruno/password", "presa");
-  anna.db->set("users/bruno/msg", "inv,anna");  // the inbox is open to every player
+  anna.db->set("users/bruno/msg", "occupato,anna");  // the inbox is open to every player
   std::optional<Snapshot> record, password;
   anna.db->get("users/bruno", [&](const Snapshot& s) { record = s; });
   anna.db->get("users/bruno/password", [&](const Snapshot& s) { password = s; });
@@ -200,7 +200,9 @@ TEST_F(AccountServiceTest, ALoggedInPlayerIsRefusedAnotherPlayersCoinsAndEveryPa
   EXPECT_EQ(serviceValue("users/bruno/mnt"), 100);
   EXPECT_EQ(serviceLogin("bruno", "Segreto2"), "ack");
   EXPECT_EQ(serviceLogin("bruno", "presa"), "wrong_password");
-  EXPECT_EQ(serviceValue("users/bruno/msg"), "inv,anna");
+  // bruno's client took the message and cleared its inbox.
+  ASSERT_TRUE(pumpUntil([&] { return bruno.app->ui.consoleView.text().find("occupato,anna") != std::string::npos; }));
+  ASSERT_TRUE(pumpUntil([&] { return serviceValue("users/bruno/msg") == ""; }));
   EXPECT_TRUE(record->hasChild("mnt"));
   EXPECT_FALSE(record->hasChild("password"));
   EXPECT_FALSE(password->exists());

@@ -14,3 +14,12 @@ tarvola_test(social_screenshot_test
   LIBS tarvola_rooms_world tarvola_display_sdl tarvola_sdl_leak_suppressions)
 target_compile_definitions(social_screenshot_test PRIVATE
   TARVOLA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+
+# The friendship and the invitation against a real tarvola-db (its built-in rules), over real sockets.
+if(TARGET tarvola-db)
+  tarvola_test(social_service_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/social_service_test.cc
+    LIBS tarvola_app tarvola_remote_database tarvola_http tarvola_ads
+         tarvola_server_testing
+    LABELS integration)
+endif()
