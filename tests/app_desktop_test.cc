@@ -109,7 +109,7 @@ TEST(AppDesktop, AStaticScreenIsNotRedrawn) {
   c.app->fcmdImpostazioni();
   EXPECT_TRUE(gate.needsFrame(c.app->stage));
   framesOver(world, c, gate, 100);
-  const Point chiudi = c.find("cmdChiudi")->localToGlobal({10, 10});
+  const Point chiudi = c.find("_impostazioniTavolo/cmdChiudi")->localToGlobal({10, 10});
   c.app->stage.touchDown(chiudi);
   EXPECT_TRUE(gate.needsFrame(c.app->stage)) << "the button's pressed look";
   framesOver(world, c, gate, 100);
