@@ -22,7 +22,7 @@ constexpr double kApribile = 0.4;
 const char* const kPulsanteTavolo = "pulsanteChat/cmdMsg";
 
 // At most n code points of text.
-std::string taglia(std::string_view text, size_t n) {
+std::string tagliaTesto(std::string_view text, size_t n) {
   if (utf8::countCodePoints(text) <= n) return std::string(text);
   return utf8::encode(utf8::decode(text).substr(0, n));
 }
@@ -57,10 +57,10 @@ void Social::msgInStanza(const Snapshot& m) {
   const std::string v = m.str();
   if (v.empty() || v == " ") return;
   const size_t sep = v.find("$$");
-  const std::string mittente = taglia(v.substr(0, sep), kMaxNome);
+  const std::string mittente = tagliaTesto(v.substr(0, sep), kMaxNome);
   std::string testo = sep == std::string::npos ? "" : v.substr(sep + 2);
   if (const size_t cut = testo.find("$$"); cut != std::string::npos) testo.resize(cut);
-  testo = taglia(testo, kMaxTestoStanza);
+  testo = tagliaTesto(testo, kMaxTestoStanza);
   const std::string chi = mittente == host_.utente() ? "<b>IO:</b>" : "<b>" + escapeMarkup(mittente) + "</b>:";
   transcript_.push_back(chi + "  " + escapeMarkup(testo) + "<br>");
   // Only the latest lines are kept: the transcript of a long evening must not grow without end.
@@ -80,7 +80,7 @@ void Social::fcmdInviaStanza() {
   auto* in = dynamic_cast<TextField*>(c("msgStanza/txt"));
   const std::string room = ui::trim(host_.intestazione());
   if (!in || room.empty() || !db::isValidKey(room)) return;
-  const std::string t = taglia(ui::trim(in->text()), kMaxTestoStanza);
+  const std::string t = tagliaTesto(ui::trim(in->text()), kMaxTestoStanza);
   if (t.empty()) return;
   db_.update("stanza/" + room, {{"/m", host_.utente() + "$$" + t}});
   in->setText("");
@@ -165,7 +165,7 @@ void Social::mandaMsg(int bottone) {
 void Social::fcmdInviaTavolo() {
   auto* in = dynamic_cast<TextField*>(c("_msg/pagTesto/txt"));
   if (!in) return;
-  const std::string t = taglia(ui::trim(in->text()), kMaxTestoTavolo);
+  const std::string t = tagliaTesto(ui::trim(in->text()), kMaxTestoTavolo);
   if (t.empty()) return;
   in->setText("");
   scriviTavolo("t" + t);

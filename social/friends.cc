@@ -18,10 +18,10 @@ constexpr int kInvitoMs = 12000;
 constexpr int kChiediMs = 30000;
 constexpr double kGapRighe = 20;
 
-TextField* etichettaDi(DisplayObject& riga) { return ui::findDeepAs<TextField>(riga, "txtUtente"); }
-DisplayObject* parte(DisplayObject& riga, std::string_view nome) { return ui::findDeep(riga, nome); }
-bool senzaAmici(const std::vector<std::string>& amici) { return amici.empty() || amici[0].empty(); }
-std::string normaleNome(std::string_view t) { return ui::toLower(ui::trim(t)); }
+TextField* etichettaRiga(DisplayObject& riga) { return ui::findDeepAs<TextField>(riga, "txtUtente"); }
+DisplayObject* parteRiga(DisplayObject& riga, std::string_view nome) { return ui::findDeep(riga, nome); }
+bool nessunAmico(const std::vector<std::string>& amici) { return amici.empty() || amici[0].empty(); }
+std::string nomeNormale(std::string_view t) { return ui::toLower(ui::trim(t)); }
 }  // namespace
 
 // ---- the rows --------------------------------------------------------------------------------
@@ -41,7 +41,7 @@ std::vector<std::string> Social::nomiRighe() const {
 
 int Social::lampada(const std::string& nome) const {
   RigaAmico* r = riga(nome);
-  return r ? frame(parte(*r->vista, "ledIsOnline")) : 0;
+  return r ? frame(parteRiga(*r->vista, "ledIsOnline")) : 0;
 }
 
 void Social::svuotaRighe() {
@@ -69,9 +69,9 @@ void Social::creaRighe(bool stanza) {
 
 void Social::collegaRiga(RigaAmico& r) {
   RigaAmico* rp = &r;
-  suTap(parte(*r.vista, "invitaAmico"), [this, rp] { fcmdInvitaRiga(*rp); });
-  suTap(parte(*r.vista, "cmdChiedi"), [this, rp] { fcmdChiediRiga(*rp); });
-  suTap(parte(*r.vista, "cmdElimina"), [this, rp] { fcmdEliminaRiga(*rp); });
+  suTap(parteRiga(*r.vista, "invitaAmico"), [this, rp] { fcmdInvitaRiga(*rp); });
+  suTap(parteRiga(*r.vista, "cmdChiedi"), [this, rp] { fcmdChiediRiga(*rp); });
+  suTap(parteRiga(*r.vista, "cmdElimina"), [this, rp] { fcmdEliminaRiga(*rp); });
   std::weak_ptr<bool> alive = alive_;
   r.oL = db_.subscribe("users/" + ui::toLower(r.nome) + "/oL", [this, alive, rp](const Snapshot& oL) {
     if (!alive.expired()) checkOnlineStatus(*rp, oL);
@@ -79,10 +79,10 @@ void Social::collegaRiga(RigaAmico& r) {
 }
 
 void Social::checkOnlineStatus(RigaAmico& r, const Snapshot& oL) {
-  DisplayObject* led = parte(*r.vista, "ledIsOnline");
+  DisplayObject* led = parteRiga(*r.vista, "ledIsOnline");
   if (!host_.online(oL.child("t").exists() ? oL.child("t").asInt() : 0)) {
     vaiAFrame(led, 1);
-    if (DisplayObject* ask = parte(*r.vista, "cmdChiedi")) ask->visible = false;
+    if (DisplayObject* ask = parteRiga(*r.vista, "cmdChiedi")) ask->visible = false;
   } else {
     vaiAFrame(led, static_cast<int>(std::clamp<int64_t>(oL.child("st").asInt(), 1, 4)));
     checkVisChiediGiocare(r);
@@ -92,10 +92,10 @@ void Social::checkOnlineStatus(RigaAmico& r, const Snapshot& oL) {
 }
 
 void Social::checkVisChiediGiocare(RigaAmico& r) {
-  DisplayObject* ask = parte(*r.vista, "cmdChiedi");
-  DisplayObject* del = parte(*r.vista, "cmdElimina");
+  DisplayObject* ask = parteRiga(*r.vista, "cmdChiedi");
+  DisplayObject* del = parteRiga(*r.vista, "cmdElimina");
   if (!ask) return;
-  const int led = frame(parte(*r.vista, "ledIsOnline"));
+  const int led = frame(parteRiga(*r.vista, "ledIsOnline"));
   ask->visible = (led == 3 || led == 4) && host_.suSchermoAmici() && !righeStanza_ && !(del && del->visible);
 }
 
@@ -105,7 +105,7 @@ void Social::ordinaAmici() {
   for (size_t i = 0; i + 1 < tamico_.size(); ++i) {
     size_t best = i;
     for (size_t j = i + 1; j < tamico_.size(); ++j) {
-      if (frame(parte(*tamico_[j]->vista, "ledIsOnline")) > frame(parte(*tamico_[best]->vista, "ledIsOnline"))) {
+      if (frame(parteRiga(*tamico_[j]->vista, "ledIsOnline")) > frame(parteRiga(*tamico_[best]->vista, "ledIsOnline"))) {
         best = j;
       }
     }
@@ -149,8 +149,8 @@ void Social::ricostruisci() {
 void Social::setInterfacciaAmici() {
   auto* list = dynamic_cast<ui::ListHost*>(c("scrollerAmici"));
   if (!list) return;
-  mostra("scrollerAmici/vuoto", senzaAmici(amici));
-  if (senzaAmici(amici)) {
+  mostra("scrollerAmici/vuoto", nessunAmico(amici));
+  if (nessunAmico(amici)) {
     svuotaRighe();
     list->clearRows();
     host_.msgBox(testi::kListaVuota);
@@ -169,9 +169,9 @@ void Social::setInterfacciaAmici() {
   std::weak_ptr<bool> alive = alive_;
   for (size_t i = 0; i < tamico_.size(); ++i) {
     RigaAmico& r = *tamico_[i];
-    if (TextField* t = etichettaDi(*r.vista)) t->setText(ui::toUpper(r.nome));
-    if (DisplayObject* inv = parte(*r.vista, "invitaAmico")) inv->visible = false;
-    if (DisplayObject* sfn = parte(*r.vista, "sfn")) sfn->alpha = 1;
+    if (TextField* t = etichettaRiga(*r.vista)) t->setText(ui::toUpper(r.nome));
+    if (DisplayObject* inv = parteRiga(*r.vista, "invitaAmico")) inv->visible = false;
+    if (DisplayObject* sfn = parteRiga(*r.vista, "sfn")) sfn->alpha = 1;
     r.vista->removeFromParent();
     r.vista->x = 0;
     list->addRow(r.vista, i == 0 ? 0 : kGapRighe);
@@ -191,10 +191,10 @@ void Social::setInterfacciaAmiciStanza() {
   list->clearRows();
   mostra("scrollerAmici/vuoto", tamico_.empty());
   for (auto& r : tamico_) {
-    if (TextField* t = etichettaDi(*r->vista)) t->setText(ui::toUpper(r->nome));
-    if (DisplayObject* inv = parte(*r->vista, "invitaAmico")) inv->visible = true;
-    if (DisplayObject* ask = parte(*r->vista, "cmdChiedi")) ask->visible = false;
-    if (DisplayObject* sfn = parte(*r->vista, "sfn")) sfn->alpha = 0;
+    if (TextField* t = etichettaRiga(*r->vista)) t->setText(ui::toUpper(r->nome));
+    if (DisplayObject* inv = parteRiga(*r->vista, "invitaAmico")) inv->visible = true;
+    if (DisplayObject* ask = parteRiga(*r->vista, "cmdChiedi")) ask->visible = false;
+    if (DisplayObject* sfn = parteRiga(*r->vista, "sfn")) sfn->alpha = 0;
     r->vista->x = 0;
     list->addRow(r->vista, 0);
   }
@@ -204,11 +204,11 @@ void Social::setInterfacciaAmiciStanza() {
 void Social::giocatoriStanzaCambiati(const std::vector<std::string>& giocatori) {
   if (!righeStanza_) return;
   for (auto& r : tamico_) {
-    DisplayObject* inv = parte(*r->vista, "invitaAmico");
+    DisplayObject* inv = parteRiga(*r->vista, "invitaAmico");
     if (std::find(giocatori.begin(), giocatori.end(), r->nome) != giocatori.end()) {
       r->tTimeout.cancel();
       vaiAFrame(inv, 3);
-      vaiAFrame(parte(*r->vista, "ledIsOnline"), 3);
+      vaiAFrame(parteRiga(*r->vista, "ledIsOnline"), 3);
     } else if (frame(inv) == 3) {
       vaiAFrame(inv, 1);
     }
@@ -224,7 +224,7 @@ void Social::mostraAmiciStanza() {
 // ---- the rows' buttons ---------------------------------------------------------------------------
 
 void Social::fcmdInvitaRiga(RigaAmico& r) {
-  DisplayObject* inv = parte(*r.vista, "invitaAmico");
+  DisplayObject* inv = parteRiga(*r.vista, "invitaAmico");
   const int f = frame(inv);
   if ((f != 1 && f != 4) || ui::tapEndsDrag(*r.vista)) return;
   vaiAFrame(inv, 2);
@@ -235,13 +235,13 @@ void Social::fcmdInvitaRiga(RigaAmico& r) {
   RigaAmico* rp = &r;
   r.tTimeout = host_.loop().after(kInvitoMs, [alive, rp] {
     if (alive.expired()) return;
-    DisplayObject* b = parte(*rp->vista, "invitaAmico");
+    DisplayObject* b = parteRiga(*rp->vista, "invitaAmico");
     if (frame(b) == 2) vaiAFrame(b, 1);
   });
 }
 
 void Social::fcmdChiediRiga(RigaAmico& r) {
-  DisplayObject* ask = parte(*r.vista, "cmdChiedi");
+  DisplayObject* ask = parteRiga(*r.vista, "cmdChiedi");
   const int f = frame(ask);
   if ((f != 1 && f != 4) || ui::tapEndsDrag(*r.vista)) return;
   vaiAFrame(ask, 2);
@@ -250,9 +250,9 @@ void Social::fcmdChiediRiga(RigaAmico& r) {
   std::weak_ptr<bool> alive = alive_;
   RigaAmico* rp = &r;
   r.tTimeout = host_.loop().after(kChiediMs, [alive, rp] {
-    if (!alive.expired()) vaiAFrame(parte(*rp->vista, "cmdChiedi"), 1);
+    if (!alive.expired()) vaiAFrame(parteRiga(*rp->vista, "cmdChiedi"), 1);
   });
-  if (frame(parte(*r.vista, "ledIsOnline")) == 4) host_.msgBox(testi::inGioco(r.nome));
+  if (frame(parteRiga(*r.vista, "ledIsOnline")) == 4) host_.msgBox(testi::inGioco(r.nome));
 }
 
 void Social::fcmdEliminaRiga(RigaAmico& r) {
@@ -285,8 +285,8 @@ void Social::fcmdEliminaRiga(RigaAmico& r) {
                               if (amici.empty()) amici = {""};
                               sendMsgUtente(amico, "eliminato," + me);
                               if (RigaAmico* rr = riga(amico)) {
-                                if (TextField* t = etichettaDi(*rr->vista)) t->setText(t->text() + testi::kSuffissoEliminato);
-                                if (DisplayObject* del = parte(*rr->vista, "cmdElimina")) del->visible = false;
+                                if (TextField* t = etichettaRiga(*rr->vista)) t->setText(t->text() + testi::kSuffissoEliminato);
+                                if (DisplayObject* del = parteRiga(*rr->vista, "cmdElimina")) del->visible = false;
                               }
                             });
               });
@@ -296,9 +296,9 @@ void Social::fcmdModificaAmici() {
   const bool accendi = frame("cmdModifica") != 2;
   vaiAFrame("cmdModifica", accendi ? 2 : 1);
   for (auto& r : tamico_) {
-    if (DisplayObject* del = parte(*r->vista, "cmdElimina")) del->visible = accendi;
+    if (DisplayObject* del = parteRiga(*r->vista, "cmdElimina")) del->visible = accendi;
     if (accendi) {
-      if (DisplayObject* ask = parte(*r->vista, "cmdChiedi")) ask->visible = false;
+      if (DisplayObject* ask = parteRiga(*r->vista, "cmdChiedi")) ask->visible = false;
     } else {
       checkVisChiediGiocare(*r);
     }
@@ -363,10 +363,10 @@ void Social::controllaRichieste() {
     for (const std::string& n : richieste) {
       std::shared_ptr<DisplayObject> r = host_.rigaRichiesta(n);
       std::weak_ptr<DisplayObject> wr = r;
-      suTap(parte(*r, "cmdAccetta"), [this, wr] {
+      suTap(parteRiga(*r, "cmdAccetta"), [this, wr] {
         if (auto rr = wr.lock()) fcmdAccetta(rr);
       });
-      suTap(parte(*r, "cmdRifiuta"), [this, wr] {
+      suTap(parteRiga(*r, "cmdRifiuta"), [this, wr] {
         if (auto rr = wr.lock()) fcmdRifiuta(rr);
       });
       l->addRow(r);
@@ -391,20 +391,20 @@ void Social::chiudiRichieste() {
 }
 
 namespace {
-void nascondiBottoni(DisplayObject& riga) {
+void nascondiBottoniRichiesta(DisplayObject& riga) {
   for (const char* n : {"cmdAccetta", "cmdRifiuta"}) {
-    if (DisplayObject* b = parte(riga, n)) b->visible = false;
+    if (DisplayObject* b = parteRiga(riga, n)) b->visible = false;
   }
 }
-void aggiungiAlNome(DisplayObject& riga, const std::string& suffisso) {
-  if (TextField* t = etichettaDi(riga)) t->setText(t->text() + suffisso);
+void aggiungiAlNomeRiga(DisplayObject& riga, const std::string& suffisso) {
+  if (TextField* t = etichettaRiga(riga)) t->setText(t->text() + suffisso);
 }
 }  // namespace
 
 void Social::fcmdRifiuta(const std::shared_ptr<DisplayObject>& r) {
-  nascondiBottoni(*r);
-  TextField* t = etichettaDi(*r);
-  const std::string nome = normaleNome(t ? t->text() : "");
+  nascondiBottoniRichiesta(*r);
+  TextField* t = etichettaRiga(*r);
+  const std::string nome = nomeNormale(t ? t->text() : "");
   const std::string me = host_.utente();
   host_.mostraLoading(true);
   std::weak_ptr<bool> alive = alive_;
@@ -416,7 +416,7 @@ void Social::fcmdRifiuta(const std::shared_ptr<DisplayObject>& r) {
               [this, alive, r](EsitoLista e) {
                 if (alive.expired()) return;
                 if (!e.letto) host_.console("errore richieste");
-                else aggiungiAlNome(*r, testi::kSuffissoRifiutato);
+                else aggiungiAlNomeRiga(*r, testi::kSuffissoRifiutato);
                 amiciTimer_ = host_.loop().after(1000, [this, alive] {
                   if (!alive.expired()) host_.mostraLoading(false);
                 });
@@ -425,9 +425,9 @@ void Social::fcmdRifiuta(const std::shared_ptr<DisplayObject>& r) {
 
 void Social::fcmdAccetta(const std::shared_ptr<DisplayObject>& r) {
   host_.mostraLoading(true);
-  nascondiBottoni(*r);
-  TextField* t = etichettaDi(*r);
-  const std::string nome = normaleNome(t ? t->text() : "");
+  nascondiBottoniRichiesta(*r);
+  TextField* t = etichettaRiga(*r);
+  const std::string nome = nomeNormale(t ? t->text() : "");
   const std::string me = host_.utente();
   std::weak_ptr<bool> alive = alive_;
   auto chiudi = [this, alive] {
@@ -468,12 +468,12 @@ void Social::fcmdAccetta(const std::shared_ptr<DisplayObject>& r) {
             if (alive.expired()) return;
             if (e3.letto) {
               if (std::find(amici.begin(), amici.end(), nome) == amici.end()) {
-                if (senzaAmici(amici) && amici.size() == 1) amici[0] = nome;
+                if (nessunAmico(amici) && amici.size() == 1) amici[0] = nome;
                 else amici.push_back(nome);
                 std::sort(amici.begin(), amici.end());
               }
               sendMsgUtente(nome, "accettato," + me);
-              aggiungiAlNome(*r, testi::kSuffissoAccettato);
+              aggiungiAlNomeRiga(*r, testi::kSuffissoAccettato);
               ricostruisci();
             }
             chiudi();
@@ -497,7 +497,7 @@ void Social::inviaRichiestaAmicizia(const std::string& nome) {
 }
 
 void Social::fcmdSendInvito() {
-  const std::string nome = normaleNome(testo("addAmico/txtUtente"));
+  const std::string nome = nomeNormale(testo("addAmico/txtUtente"));
   testo("addAmico/txtUtente", nome);
   const std::string me = host_.utente();
   if (nome.empty() || nome == me || !db::isValidKey(nome)) {

@@ -19,7 +19,7 @@ constexpr int kRichiestaMs = 30000;  // how long an ask to play waits for its an
 const char* const kInvito = "_invitoRicevuto";
 const char* const kChiedi = "_chiediRicevuto";
 
-TextField* etichetta(DisplayObject* o) {
+TextField* etichettaSociale(DisplayObject* o) {
   if (auto* t = dynamic_cast<TextField*>(o)) return t;
   return o ? dynamic_cast<TextField*>(o->getChildByName("txt")) : nullptr;
 }
@@ -57,10 +57,10 @@ void Social::vaiAFrame(DisplayObject* o, int n) {
 int Social::frame(std::string_view name) const { return frame(c(name)); }
 void Social::vaiAFrame(std::string_view name, int n) { vaiAFrame(c(name), n); }
 void Social::testo(std::string_view name, const std::string& text) {
-  if (TextField* t = etichetta(c(name))) t->setText(text);
+  if (TextField* t = etichettaSociale(c(name))) t->setText(text);
 }
 std::string Social::testo(std::string_view name) const {
-  const TextField* t = etichetta(c(name));
+  const TextField* t = etichettaSociale(c(name));
   return t ? t->text() : "";
 }
 void Social::suTap(DisplayObject* o, std::function<void()> fn) {
