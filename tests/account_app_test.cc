@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screen_view.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 namespace tarvola::testing {
 namespace {

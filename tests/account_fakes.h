@@ -16,7 +16,7 @@
 #include "platform/event_loop.h"
 #include "platform/local_store.h"
 #include "platform/memory_database.h"
-#include "tests/service_access_rules.h"
+#include "headless/service_access_rules.h"
 
 namespace tarvola::account::testing {
 

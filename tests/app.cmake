@@ -1,9 +1,6 @@
 # The App's tests: the TestWorld harness (whole headless Apps on one in-memory database and one
 # manual clock) and the headless app tests; the screenshot tests render with the SDL back-end
 # offscreen (run them with SDL_VIDEODRIVER=offscreen or dummy) into screenshots/ of the build tree.
-add_library(tarvola_test_world ${CMAKE_CURRENT_LIST_DIR}/test_world.cc)
-target_link_libraries(tarvola_test_world PUBLIC tarvola_app tarvola_http
-  tarvola_database tarvola_ads tarvola_test_access_rules)
 
 tarvola_test(app_test
   SOURCES

@@ -2,7 +2,7 @@
 // reward and dismissal, and the message when it is not ready.
 #include <gtest/gtest.h>
 
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 namespace tarvola::testing {
 namespace {

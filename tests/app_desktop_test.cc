@@ -11,7 +11,7 @@
 #include "app/host_addresses.h"
 #include "app/screen_view.h"
 #include "platform/display/redraw_gate.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 #include "ui/list_host.h"
 
 namespace tarvola::testing {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/device.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 namespace tarvola::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The lifecycle handlers: background, return after a short or a long absence, closing.
 #include <gtest/gtest.h>
 
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 namespace tarvola::testing {
 namespace {

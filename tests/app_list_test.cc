@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screen_view.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 #include "ui/list_host.h"
 
 namespace tarvola::testing {

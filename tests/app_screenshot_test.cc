@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_backend.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 namespace tarvola::testing {
 namespace {

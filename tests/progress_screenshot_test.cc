@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/sdl/sdl_backend.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 namespace tarvola::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "game/rules/counters.h"
 #include "game/rules/wheel.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 #include "ui/list_host.h"
 
 namespace tarvola::testing {

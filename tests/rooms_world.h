@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/screen_numbers.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 #include "ui/find.h"
 
 namespace tarvola::testing {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "tests/bot_client.h"
+#include "headless/bot_client.h"
 #include "tests/table_world.h"
 
 namespace tarvola::testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/rules/deal.h"
-#include "tests/bot_client.h"
+#include "headless/bot_client.h"
 #include "tests/table_world.h"
 
 namespace tarvola::testing {

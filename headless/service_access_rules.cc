@@ -1,4 +1,4 @@
-#include "tests/service_access_rules.h"
+#include "headless/service_access_rules.h"
 
 #include <cstdio>
 #include <cstdlib>

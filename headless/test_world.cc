@@ -1,10 +1,10 @@
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 #include <random>
 #include <stdexcept>
 
 #include "account/database_account_backend.h"
-#include "tests/service_access_rules.h"
+#include "headless/service_access_rules.h"
 #include "ui/find.h"
 
 namespace tarvola::testing {

@@ -1,12 +1,12 @@
 #pragma once
-// A bot in TestWorld: a BotPlayer that plays one test client's App through its real controls.
+// A bot in the headless world: a BotPlayer that plays one client's App through its real controls.
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/screens/table_screen.h"
 #include "game/bot/bot_player.h"
-#include "tests/test_world.h"
+#include "headless/test_world.h"
 
 namespace tarvola::testing {
 

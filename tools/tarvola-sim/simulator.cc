@@ -1,0 +1,439 @@
+#include "tools/tarvola-sim/simulator.h"
+
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/screen_numbers.h"
+#include "game/table_game.h"
+#include "headless/bot_client.h"
+#include "headless/test_world.h"
+#include "ui/find.h"
+
+namespace tarvola::sim {
+
+namespace {
+
+using testing::TestBot;
+using testing::TestClient;
+using testing::TestWorld;
+
+const char* const kNomi[] = {"anna", "bruno", "carla", "dario", "elena", "fabio", "gina", "ugo"};
+constexpr int64_t kPassoMs = 250;
+constexpr size_t kRigheLog = 40;
+
+// Letters only, so every name is a valid user name: a, b, ..., z, ba, bb, ...
+std::string suffisso(int i) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('a' + i % 26));
+    i /= 26;
+  } while (i > 0);
+  return s;
+}
+
+int frame(TestClient& c, std::string_view path) {
+  auto* clip = dynamic_cast<Clip*>(c.find(path));
+  return clip ? clip->currentFrame() : -1;
+}
+
+Json valore(const TestWorld& w, const std::string& path) {
+  const Snapshot s = w.database.peek(path);
+  return s.exists() ? s.toJson() : Json(nullptr);
+}
+
+struct Tavolo {
+  enum class Fase { Stanza, Avvio, Gioco, Finito };
+
+  int indice = 0;
+  bool cmp = false;
+  std::string host;
+  std::vector<TestClient*> posti;
+  std::vector<std::unique_ptr<TestBot>> bots;
+  Fase fase = Fase::Stanza;
+  int mani = 0;
+  int64_t prontiDa = -1;      // when every guest showed ready
+  int64_t ultimoCambio = 0;   // the last record change any member saw
+  // Per member: the record values seen and not yet compared with the other members', and the last.
+  std::vector<std::deque<std::string>> visti;
+  std::vector<Json> ultimo;
+  std::vector<int> rev;
+  std::deque<std::string> log;  // the latest log lines, for a breach's report
+  std::map<std::string, int> moneteInizio;
+};
+
+class Simulatore {
+ public:
+  explicit Simulatore(const SimOptions& o) : o_(o) {
+    if (!o.logPath.empty()) {
+      logFile_.open(o.logPath);
+      if (!logFile_) errore("cannot write the log " + o.logPath);
+    }
+  }
+
+  SimReport esegui() {
+    const int64_t inizio = world_.clock.nowMs();
+    if (report_.ok()) prepara();
+    while (report_.ok() && !tuttiFiniti()) {
+      world_.advance(kPassoMs);
+      for (auto& t : tavoli_) {
+        if (!report_.ok()) break;
+        passo(*t);
+      }
+    }
+    report_.virtualMs = world_.clock.nowMs() - inizio;
+    return report_;
+  }
+
+  ~Simulatore() {
+    // The bots tap the clients' Apps: they go first.
+    for (auto& t : tavoli_) t->bots.clear();
+  }
+
+ private:
+  void errore(const std::string& e) {
+    if (report_.ok()) report_.errors.push_back(e);
+  }
+
+  void violazione(const Tavolo& t, const std::string& cosa) {
+    if (!report_.ok()) return;
+    std::string e = "table " + std::to_string(t.indice) + " (host " + t.host + ", " +
+                    std::to_string(t.posti.size()) + " players, hand " + std::to_string(t.mani + 1) +
+                    "): " + cosa;
+    for (const auto& riga : t.log) e += "\n  " + riga;
+    report_.errors.push_back(e);
+  }
+
+  bool tuttiFiniti() const {
+    for (const auto& t : tavoli_) {
+      if (t->fase != Tavolo::Fase::Finito) return false;
+    }
+    return true;
+  }
+
+  bool tocca(TestClient& c, std::string_view path, int64_t ms) {
+    const bool ok = c.tap(path);
+    world_.advance(ms);
+    return ok;
+  }
+
+  // Every player registered and on the main menu with 100 coins, then each table's room: the host
+  // creates it, the guests join it through the venues, the host sets the mode.
+  void prepara() {
+    const int n = o_.players;
+    const bool cmp = n >= 8 || (n >= 5 && o_.mode == 2);
+    for (int i = 0; i < o_.tables; ++i) {
+      auto t = std::make_unique<Tavolo>();
+      t->indice = i;
+      t->cmp = cmp;
+      for (int j = 0; j < n; ++j) {
+        const std::string nome = kNomi[j] + suffisso(i);
+        t->posti.push_back(&world_.addClient(nome));
+      }
+      t->host = t->posti[0]->name;
+      tavoli_.push_back(std::move(t));
+    }
+    world_.advance(2000);  // the profiles
+    for (auto& t : tavoli_) {
+      for (TestClient* c : t->posti) world_.database.write("users/" + c->name + "/mnt", 100);
+    }
+    world_.advance(16000);  // the first heartbeats
+    for (auto& t : tavoli_) {
+      if (!apri(*t)) return;
+    }
+  }
+
+  bool apri(Tavolo& t) {
+    TestClient& host = *t.posti[0];
+    tocca(host, "cmdCreaStanza", 1000);
+    if (host.screen() != screen::kStanza) {
+      violazione(t, "the host could not create the room");
+      return false;
+    }
+    for (size_t j = 1; j < t.posti.size(); ++j) {
+      TestClient& g = *t.posti[j];
+      tocca(g, "cmdPub", 500);
+      DisplayObject* riga = nullptr;
+      if (auto* list = ui::findDeep(g.app->stage.root(), "scrollerPub/_content")) {
+        for (const auto& child : list->children()) {
+          auto* loc = dynamic_cast<TextField*>(child->getChildByName("loc"));
+          if (loc && loc->text() == t.host) riga = child.get();
+        }
+      }
+      if (!riga || !g.app->stage.tapObject(riga)) {
+        violazione(t, g.name + " cannot see or tap the room's venue");
+        return false;
+      }
+      world_.advance(1000);
+      if (g.screen() != screen::kStanza) {
+        violazione(t, g.name + " could not join the room");
+        return false;
+      }
+    }
+    world_.advance(1500);
+    const int n = static_cast<int>(t.posti.size());
+    if (n >= 5 && n < 8 && frame(host, "cmdModalita") != (t.cmp ? 2 : 1)) tocca(host, "cmdModalita", 500);
+    const std::string path = "stanza/" + t.host;
+    t.visti.resize(t.posti.size());
+    t.ultimo.assign(t.posti.size(), Json(nullptr));
+    t.rev.assign(t.posti.size(), 0);
+    for (size_t j = 0; j < t.posti.size(); ++j) {
+      TestClient& c = *t.posti[j];
+      c.db->subscribe(path, [this, &t, j](const Snapshot& s) { vede(t, j, s); });
+      t.bots.push_back(std::make_unique<TestBot>(
+          c, bot::BotSettings{.seed = o_.seed * 1000 + static_cast<uint32_t>(t.indice * 10 + j), .pensaMs = 0}));
+    }
+    t.ultimoCambio = world_.clock.nowMs();
+    return true;
+  }
+
+  // A member's view of a room-record change: remembered for the comparison, and logged.
+  void vede(Tavolo& t, size_t j, const Snapshot& s) {
+    const Json v = s.exists() ? s.toJson() : Json(nullptr);
+    Json cambiati = Json::object();
+    const Json& prima = t.ultimo[j];
+    if (v.is_object()) {
+      for (const auto& [k, x] : v.items()) {
+        if (!prima.is_object() || !prima.contains(k) || prima[k] != x) cambiati[k] = x;
+      }
+    }
+    if (prima.is_object()) {
+      for (const auto& [k, x] : prima.items()) {
+        if (!v.is_object() || !v.contains(k)) cambiati[k] = nullptr;
+      }
+    }
+    t.ultimo[j] = v;
+    // The course of the game: the phase, whose turn, the cards on the table. A member sees its
+    // own writes before the database orders them with the others' (the coins of the settlement,
+    // written by every client at once), so only this projection must follow one sequence at every
+    // member; the whole record must agree once the table is quiet.
+    Json corso = Json::object();
+    if (v.is_object()) {
+      corso["stato"] = v.value("stato", Json(nullptr));
+      corso["dM"] = v.value("dM", Json(nullptr));
+      if (v.contains("pls") && v["pls"].is_object()) {
+        for (const auto& [nome, p] : v["pls"].items()) {
+          if (p.is_object() && p.contains("cG")) corso["cG"][nome] = p["cG"];
+        }
+      }
+    }
+    const std::string testoCorso = corso.dump();
+    if (t.visti[j].empty() || t.visti[j].back() != testoCorso) t.visti[j].push_back(testoCorso);
+    t.ultimoCambio = world_.clock.nowMs();
+    const Json riga = {{"room", t.host}, {"member", t.posti[j]->name}, {"rev", ++t.rev[j]},
+                       {"t", world_.clock.nowMs()}, {"changed", cambiati}};
+    const std::string testo = riga.dump();
+    if (logFile_.is_open()) logFile_ << testo << '\n';
+    t.log.push_back(testo);
+    while (t.log.size() > kRigheLog) t.log.pop_front();
+  }
+
+  // Every member saw the same sequence of record values: the part every member has seen so far.
+  void confronta(Tavolo& t) {
+    size_t comune = t.visti[0].size();
+    for (const auto& v : t.visti) comune = std::min(comune, v.size());
+    for (size_t j = 1; j < t.visti.size(); ++j) {
+      for (size_t k = 0; k < comune; ++k) {
+        if (t.visti[j][k] != t.visti[0][k]) {
+          violazione(t, t.posti[j]->name + " saw the game take another course than " + t.posti[0]->name +
+                            ":\n  " + t.visti[j][k] + "\n  " + t.visti[0][k]);
+          return;
+        }
+      }
+    }
+    for (auto& v : t.visti) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(comune));
+  }
+
+  // The room quiet before a start: every member holds the same record (but the private hands).
+  bool concordi(Tavolo& t) {
+    auto pubblico = [](Json v) {
+      if (v.is_object() && v.contains("pls") && v["pls"].is_object()) {
+        for (auto& [nome, p] : v["pls"].items()) {
+          if (p.is_object()) p.erase("cMan");
+        }
+      }
+      return v;
+    };
+    const Json primo = pubblico(t.ultimo[0]);
+    for (size_t j = 1; j < t.posti.size(); ++j) {
+      const Json v = pubblico(t.ultimo[j]);
+      if (v != primo) {
+        violazione(t, t.posti[j]->name + " holds another room record than " + t.posti[0]->name + ":\n  " +
+                          v.dump() + "\n  " + primo.dump());
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool tuttiInStanza(const Tavolo& t) const {
+    for (TestClient* c : t.posti) {
+      if (c->screen() != screen::kStanza) return false;
+    }
+    return true;
+  }
+
+  void passo(Tavolo& t) {
+    const int64_t ora = world_.clock.nowMs();
+    if (t.fase != Tavolo::Fase::Finito && ora - t.ultimoCambio > o_.stuckMs) {
+      std::string stato;
+      for (TestClient* c : t.posti) {
+        stato += " " + c->name + ":screen " + std::to_string(c->screen()) + " ready " +
+                 std::to_string(frame(*c, "cmdPronto")) + "/" + std::to_string(frame(*c, "comandiPunteggi/cmdPronto")) +
+                 (c->shows("cmdStartPartita") ? " start" : "") + (c->shows("cmdChiudiPunteggi") ? " scoreboard" : "") +
+                 (c->msgBoxText().empty() ? "" : " message \"" + c->msgBoxText() + "\"");
+      }
+      violazione(t, "no progress for " + std::to_string(ora - t.ultimoCambio) + " ms; phase " +
+                        std::to_string(static_cast<int>(t.fase)) + ";" + stato);
+      return;
+    }
+    confronta(t);
+    switch (t.fase) {
+      case Tavolo::Fase::Stanza: {
+        if (t.mani >= o_.hands) {
+          t.fase = Tavolo::Fase::Finito;
+          ++report_.games;
+          return;
+        }
+        bool pronti = true;
+        // After a hand the scoreboard shows: the guests ready from it, the host closes it.
+        for (size_t j = 1; j < t.posti.size(); ++j) {
+          TestClient& g = *t.posti[j];
+          const char* pronto = g.shows("comandiPunteggi/cmdPronto") ? "comandiPunteggi/cmdPronto" : "cmdPronto";
+          // Ready as the room record says: after a hand the toggle may still show the last game's
+          // ready while the record was reset, and a tap then clears it first.
+          const Json& r = t.ultimo[j];
+          const bool pronto_ = r.is_object() && r.contains("pls") && r["pls"].contains(g.name) &&
+                               r["pls"][g.name].value("pnt", "") == "si";
+          if (!pronto_) {
+            g.tap(pronto);
+            pronti = false;
+          }
+        }
+        if (t.posti[0]->shows("cmdChiudiPunteggi")) t.posti[0]->tap("cmdChiudiPunteggi");
+        if (!pronti) {
+          t.prontiDa = -1;
+          return;
+        }
+        if (t.prontiDa < 0) t.prontiDa = ora;
+        // The start shows once the room has settled on everybody ready.
+        if (ora - t.prontiDa < 6000) return;
+        if (!concordi(t)) return;
+        if (t.posti[0]->tap("cmdStartPartita")) {
+          t.moneteInizio.clear();
+          for (TestClient* c : t.posti) {
+            const Json m = valore(world_, "users/" + c->name + "/mnt");
+            t.moneteInizio[c->name] = m.is_number() ? m.get<int>() : 0;
+          }
+          t.fase = Tavolo::Fase::Avvio;
+        }
+        return;
+      }
+      case Tavolo::Fase::Avvio:
+        if (!tuttiInStanza(t)) t.fase = Tavolo::Fase::Gioco;
+        return;
+      case Tavolo::Fase::Gioco:
+        if (tuttiInStanza(t)) {
+          controllaMano(t);
+          ++t.mani;
+          ++report_.hands;
+          t.prontiDa = -1;
+          t.fase = Tavolo::Fase::Stanza;
+        }
+        return;
+      case Tavolo::Fase::Finito:
+        return;
+    }
+  }
+
+  // After a hand: every member settled the same result, the coin changes sum to zero, and each
+  // user record's coins moved by exactly the settlement times the stake.
+  void controllaMano(Tavolo& t) {
+    const Json r = valore(world_, "stanza/" + t.host);
+    const int posta = r.is_object() && r.contains("pst") && r["pst"].is_number() ? r["pst"].get<int>() : 1;
+    std::optional<std::map<std::string, int>> primo;
+    for (TestClient* c : t.posti) {
+      const auto& ris = c->app->tavolo.gioco().fineMano().risultato();
+      if (!ris) {
+        violazione(t, c->name + " settled nothing");
+        return;
+      }
+      if (!primo) {
+        primo = ris->resoconto;
+      } else if (ris->resoconto != *primo) {
+        violazione(t, c->name + " settled another result than " + t.posti[0]->name);
+        return;
+      }
+    }
+    int somma = 0;
+    for (const auto& [nome, v] : *primo) somma += v;
+    if (somma != 0) {
+      violazione(t, "the settlement sums to " + std::to_string(somma));
+      return;
+    }
+    for (TestClient* c : t.posti) {
+      const Json m = valore(world_, "users/" + c->name + "/mnt");
+      const int dopo = m.is_number() ? m.get<int>() : 0;
+      const auto it = primo->find(c->name);
+      const int atteso = (it == primo->end() ? 0 : it->second) * posta;
+      if (dopo - t.moneteInizio[c->name] != atteso) {
+        violazione(t, c->name + "'s coins moved by " + std::to_string(dopo - t.moneteInizio[c->name]) +
+                          ", the settlement says " + std::to_string(atteso));
+        return;
+      }
+    }
+  }
+
+  SimOptions o_;
+  SimReport report_;
+  std::ofstream logFile_;
+  TestWorld world_;
+  std::vector<std::unique_ptr<Tavolo>> tavoli_;
+};
+
+bool intero(const std::string& s, long lo, long hi, long& out) {
+  try {
+    size_t fine = 0;
+    out = std::stol(s, &fine);
+    return fine == s.size() && out >= lo && out <= hi;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (i + 1 >= args.size()) {
+      error = "missing value after " + a;
+      return false;
+    }
+    const std::string& v = args[++i];
+    long x = 0;
+    if (a == "--log") {
+      o.logPath = v;
+    } else if (a == "--tables" && intero(v, 1, 1000, x)) {
+      o.tables = static_cast<int>(x);
+    } else if (a == "--players" && intero(v, 3, 8, x)) {
+      o.players = static_cast<int>(x);
+    } else if (a == "--mode" && intero(v, 1, 2, x)) {
+      o.mode = static_cast<int>(x);
+    } else if (a == "--hands" && intero(v, 1, 1000000, x)) {
+      o.hands = static_cast<int>(x);
+    } else if (a == "--seed" && intero(v, 0, 0xffffffffL, x)) {
+      o.seed = static_cast<uint32_t>(x);
+    } else {
+      error = "bad option " + a + " " + v;
+      return false;
+    }
+  }
+  return true;
+}
+
+SimReport simulate(const SimOptions& options) { return Simulatore(options).esegui(); }
+
+}  // namespace tarvola::sim

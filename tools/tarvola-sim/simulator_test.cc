@@ -1,0 +1,43 @@
+// The simulator's core at every player count in both modes, two tables at once where the run stays short: no breach, every
+// hand settled; and the command line's answers to bad options.
+#include "tools/tarvola-sim/simulator.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvola::sim {
+namespace {
+
+TEST(Simulator, EveryPlayerCountInBothModesPlaysItsHandsWithoutABreach) {
+  struct Caso {
+    int players, mode, tables, hands;
+  };
+  const Caso casi[] = {{3, 1, 2, 1}, {4, 1, 2, 1}, {5, 1, 1, 1}, {5, 2, 2, 1}, {6, 1, 1, 1},
+                       {6, 2, 1, 1}, {7, 1, 1, 1}, {7, 2, 1, 1}, {8, 2, 2, 1}};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(std::to_string(c.players) + " players, mode " + std::to_string(c.mode));
+    const SimReport r = simulate({.tables = c.tables, .players = c.players, .mode = c.mode, .hands = c.hands, .seed = 3, .logPath = "", .stuckMs = 120000});
+    for (const auto& e : r.errors) ADD_FAILURE() << e;
+    EXPECT_EQ(r.hands, c.tables * c.hands);
+    EXPECT_EQ(r.games, c.tables);
+  }
+}
+
+TEST(Simulator, CommandLine) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(parseArgs({"--tables", "3", "--players", "6", "--mode", "2", "--hands", "4", "--seed", "9"}, o, error));
+  EXPECT_EQ(o.tables, 3);
+  EXPECT_EQ(o.players, 6);
+  EXPECT_EQ(o.mode, 2);
+  EXPECT_EQ(o.hands, 4);
+  EXPECT_EQ(o.seed, 9u);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--players", "2"}, {"--players", "9"}, {"--mode", "3"}, {"--hands", "0"}, {"--tables", "x"},
+           {"--hands"}, {"--speed", "1"}}) {
+    SimOptions p;
+    EXPECT_FALSE(parseArgs(bad, p, error)) << bad[0];
+  }
+}
+
+}  // namespace
+}  // namespace tarvola::sim
