@@ -39,6 +39,18 @@ int frame(TestClient& c, std::string_view path) {
   return clip ? clip->currentFrame() : -1;
 }
 
+// What a finger on the middle of the control at path would touch, when something else covers it.
+std::string coperto(TestClient& c, std::string_view path) {
+  DisplayObject* o = c.find(path);
+  if (!o) return "";
+  const Rect b = o->getBounds(nullptr);
+  DisplayObject* hit = c.app->stage.hitTest(o->localToGlobal({b.x + b.width / 2, b.y + b.height / 2}));
+  if (hit && o->isAncestorOf(hit)) return "";
+  std::string nome;
+  for (DisplayObject* x = hit; x; x = x->parent()) nome = x->name + (nome.empty() ? "" : "/" + nome);
+  return " (covered by " + (hit ? nome : std::string("nothing")) + ")";
+}
+
 Json valore(const TestWorld& w, const std::string& path) {
   const Snapshot s = w.database.peek(path);
   return s.exists() ? s.toJson() : Json(nullptr);
@@ -282,7 +294,7 @@ class Simulatore {
       for (TestClient* c : t.posti) {
         stato += " " + c->name + ":screen " + std::to_string(c->screen()) + " ready " +
                  std::to_string(frame(*c, "cmdPronto")) + "/" + std::to_string(frame(*c, "comandiPunteggi/cmdPronto")) +
-                 (c->shows("cmdStartPartita") ? " start" : "") + (c->shows("cmdChiudiPunteggi") ? " scoreboard" : "") +
+                 (c->shows("cmdStartPartita") ? " start " + std::to_string(frame(*c, "cmdStartPartita")) + coperto(*c, "cmdStartPartita") : "") + (c->shows("cmdChiudiPunteggi") ? " scoreboard" : "") +
                  (c->msgBoxText().empty() ? "" : " message \"" + c->msgBoxText() + "\"");
       }
       violazione(t, "no progress for " + std::to_string(ora - t.ultimoCambio) + " ms; phase " +
@@ -311,6 +323,10 @@ class Simulatore {
             g.tap(pronto);
             pronti = false;
           }
+        }
+        // An advert after a game covers the screen until its close button is tapped.
+        for (TestClient* c : t.posti) {
+          if (c->shows("_advert")) c->tap("_advert/cmdChiudiAdvert");
         }
         if (t.posti[0]->shows("cmdChiudiPunteggi")) t.posti[0]->tap("cmdChiudiPunteggi");
         if (!pronti) {

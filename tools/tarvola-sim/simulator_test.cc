@@ -1,4 +1,4 @@
-// The simulator's core at every player count in both modes, two tables at once where the run stays short: no breach, every
+// The simulator's core at every player count in both modes, two or three hands a table through the room's flow, two tables at once for some: no breach, every
 // hand settled; and the command line's answers to bad options.
 #include "tools/tarvola-sim/simulator.h"
 
@@ -11,8 +11,8 @@ TEST(Simulator, EveryPlayerCountInBothModesPlaysItsHandsWithoutABreach) {
   struct Caso {
     int players, mode, tables, hands;
   };
-  const Caso casi[] = {{3, 1, 2, 1}, {4, 1, 2, 1}, {5, 1, 1, 1}, {5, 2, 2, 1}, {6, 1, 1, 1},
-                       {6, 2, 1, 1}, {7, 1, 1, 1}, {7, 2, 1, 1}, {8, 2, 2, 1}};
+  const Caso casi[] = {{3, 1, 2, 2}, {4, 1, 1, 3}, {5, 1, 1, 2}, {5, 2, 2, 2}, {6, 1, 1, 2},
+                       {6, 2, 1, 2}, {7, 1, 1, 2}, {7, 2, 1, 2}, {8, 2, 2, 2}};
   for (const Caso& c : casi) {
     SCOPED_TRACE(std::to_string(c.players) + " players, mode " + std::to_string(c.mode));
     const SimReport r = simulate({.tables = c.tables, .players = c.players, .mode = c.mode, .hands = c.hands, .seed = 3, .logPath = "", .stuckMs = 120000});
