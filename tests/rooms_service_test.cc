@@ -13,38 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "server/testing/server_process.h"
-#include "tests/service_player.h"
+#include "tests/service_players_test.h"
 
 namespace tarvola {
 namespace {
 
-using server::testing::ServerProcess;
-using server::testing::TempDir;
 using testing::ServicePlayer;
 
-class RoomsServiceTest : public ::testing::Test {
+class RoomsServiceTest : public testing::ServicePlayersTest {
  protected:
-  void SetUp() override { service_ = std::make_unique<ServerProcess>(folder_.path() + "/db", std::vector<std::string>{}); }
-
-  // A player who registers name on the screens, on a device of its own, and reaches the loaded
-  // main menu; its presence time is written as on returning to the foreground.
-  ServicePlayer& player(const std::string& name) {
-    const std::string folder = folder_.path() + "/" + name;
-    std::filesystem::create_directories(folder);
-    players_.push_back(std::make_unique<ServicePlayer>(clock_, service_->port(), folder, stores_[name]));
-    ServicePlayer& p = *players_.back();
-    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kLogin; }));
-    EXPECT_TRUE(p.tap("cmdRegistrazione") && p.type("txtUtente", name) && p.type("txtPassword", "Segreto1") &&
-                p.type("txtMail", name + "@posta.it") && p.tap("cmdRegistrati"));
-    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kMainMenu && p.profileLoaded(); })) << name;
-    p.app->activateListener();
-    return p;
-  }
-
-  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return testing::pumpUntil(players_, pred, limit);
-  }
-  void pumpFor(std::chrono::milliseconds time) { testing::pumpFor(players_, time); }
   bool joins(ServicePlayer& p) {
     if (!p.tap("cmdPub")) return false;
     if (!pumpUntil([&] { return p.app->find("elPub") != nullptr; })) return false;
@@ -54,12 +31,6 @@ class RoomsServiceTest : public ::testing::Test {
     auto* clip = dynamic_cast<Clip*>(p.app->find("g" + std::to_string(row) + "/stato"));
     return clip ? clip->currentFrame() : -1;
   }
-
-  SystemClock clock_;
-  TempDir folder_;
-  std::unique_ptr<ServerProcess> service_;
-  std::map<std::string, MemoryLocalStore> stores_;
-  std::vector<std::unique_ptr<ServicePlayer>> players_;
 };
 
 TEST_F(RoomsServiceTest, CreateJoinReadyAndStartAtTheTable) {

@@ -13,35 +13,17 @@
 #include "app/screens/table_screen.h"
 #include "game/rules/deal.h"
 #include "server/testing/server_process.h"
-#include "tests/service_player.h"
+#include "tests/service_players_test.h"
 
 namespace tarvola {
 namespace {
 
-using server::testing::ServerProcess;
-using server::testing::TempDir;
 using testing::ServicePlayer;
 
-class TableServiceTest : public ::testing::Test {
+class TableServiceTest : public testing::ServicePlayersTest {
  protected:
-  void SetUp() override { service_ = std::make_unique<ServerProcess>(folder_.path() + "/db", std::vector<std::string>{}); }
-
-  ServicePlayer& player(const std::string& name) {
-    const std::string folder = folder_.path() + "/" + name;
-    std::filesystem::create_directories(folder);
-    players_.push_back(std::make_unique<ServicePlayer>(clock_, service_->port(), folder, stores_[name]));
-    ServicePlayer& p = *players_.back();
-    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kLogin; }));
-    EXPECT_TRUE(p.tap("cmdRegistrazione") && p.type("txtUtente", name) && p.type("txtPassword", "Segreto1") &&
-                p.type("txtMail", name + "@posta.it") && p.tap("cmdRegistrati"));
-    EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kMainMenu && p.profileLoaded(); })) << name;
-    p.app->activateListener();
-    return p;
-  }
   // The limits are guards against a hang, generous for a loaded machine, never a measurement.
-  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    return testing::pumpUntil(players_, pred, limit);
-  }
+  TableServiceTest() { limite_ = std::chrono::seconds(60); }
   bool joins(ServicePlayer& p) {
     if (!p.tap("cmdPub")) return false;
     if (!pumpUntil([&] { return p.app->find("elPub") != nullptr; })) return false;
@@ -59,12 +41,6 @@ class TableServiceTest : public ::testing::Test {
     }
     return nullptr;
   }
-
-  SystemClock clock_;
-  TempDir folder_;
-  std::unique_ptr<ServerProcess> service_;
-  std::map<std::string, MemoryLocalStore> stores_;
-  std::vector<std::unique_ptr<ServicePlayer>> players_;
 };
 
 TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/screens/screen_art.h"
 #include "assets/art/emoticons.h"
 #include "assets/art/palette.h"
 #include "assets/art/pictures.h"
@@ -11,43 +12,6 @@
 namespace tarvola {
 
 namespace {
-
-ui::TextStyle stileSociale(ui::TextStyle s, double size, Color color, TextAlign align) {
-  s.size = size;
-  s.color = color;
-  s.align = align;
-  return s;
-}
-
-// A glossy lamp of the colour.
-std::shared_ptr<Picture> lampadaSociale(double size, Color body, Color glow) {
-  return std::make_shared<Picture>(size, size, [body, glow](cairo_t* cr, double w, double h) {
-    const double r = std::min(w, h) / 2;
-    cairo_pattern_t* g = cairo_pattern_create_radial(r * 0.8, r * 0.7, 0, r, r, r);
-    cairo_pattern_add_color_stop_rgba(g, 0, glow.r, glow.g, glow.b, 1);
-    cairo_pattern_add_color_stop_rgba(g, 0.75, body.r, body.g, body.b, 1);
-    cairo_pattern_add_color_stop_rgba(g, 1, body.r * 0.5, body.g * 0.5, body.b * 0.5, 1);
-    cairo_arc(cr, r, r, r - 1, 0, 2 * M_PI);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
-    art::setColor(cr, Color::rgb(0x000000, 0.5));
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-  });
-}
-
-// A button whose frames are labelled pills.
-Button* bottoneAFrameSociale(DisplayObject& parent, const std::string& name, double x, double y, double w, double h,
-                     const std::vector<std::pair<std::string, art::ButtonStyle>>& frames) {
-  auto b = std::make_shared<Button>(name, static_cast<int>(frames.size()));
-  for (size_t i = 0; i < frames.size(); ++i) {
-    b->frame(static_cast<int>(i) + 1)->addChild(art::buttonPicture(w, h, frames[i].second, frames[i].first));
-  }
-  b->x = x;
-  b->y = y;
-  return parent.addChild(b);
-}
 
 // A veil over the whole screen that takes every touch below a dialog.
 std::shared_ptr<Picture> veloSociale(double alpha) {
@@ -71,20 +35,20 @@ std::shared_ptr<DisplayObject> dialogoSociale(const TextMetrics& m, const std::s
   icon->x = 320;
   icon->y = 250;
   d->addChild(icon);
-  ui::addLabel(*d, m, "lblTitolo", title, stileSociale(ui::headingStyle(), 30, art::kCreamDark, TextAlign::Center), 60,
+  ui::addLabel(*d, m, "lblTitolo", title, ui::styled(ui::headingStyle(), 30, art::kCreamDark, TextAlign::Center), 60,
                300, 520, 40);
-  ui::addLabel(*d, m, "txtUtenteInvitante", "", stileSociale(ui::titleStyle(), 58, art::kGoldLight, TextAlign::Center),
+  ui::addLabel(*d, m, "txtUtenteInvitante", "", ui::styled(ui::titleStyle(), 58, art::kGoldLight, TextAlign::Center),
                60, 340, 520, 70);
-  ui::addLabel(*d, m, "lblRiga", line, stileSociale(ui::bodyStyle(), 22, art::kCream, TextAlign::Center), 60, 414, 520,
+  ui::addLabel(*d, m, "lblRiga", line, ui::styled(ui::bodyStyle(), 22, art::kCream, TextAlign::Center), 60, 414, 520,
                32);
   if (warning) {
     TextField* w = ui::addLabel(*d, m, "lblAttenzione", "Accettando lascerai il locale in cui ti trovi",
-                                stileSociale(ui::hintStyle(), 18, art::kRedLight, TextAlign::Center), 60, 450, 520, 28);
+                                ui::styled(ui::hintStyle(), 18, art::kRedLight, TextAlign::Center), 60, 450, 520, 28);
     w->visible = false;
   }
-  bottoneAFrameSociale(*d, "cmdSi", 80, 494, 220, 80, {{"SÌ", art::ButtonStyle::Green}});
-  bottoneAFrameSociale(*d, "cmdNo", 340, 494, 220, 80, {{"NO", art::ButtonStyle::Red}});
-  bottoneAFrameSociale(*d, "cmdSilenzia", 150, 592, 340, 54,
+  addFramedButton(*d, "cmdSi", 80, 494, 220, 80, {{"SÌ", art::ButtonStyle::Green}});
+  addFramedButton(*d, "cmdNo", 340, 494, 220, 80, {{"NO", art::ButtonStyle::Red}});
+  addFramedButton(*d, "cmdSilenzia", 150, 592, 340, 54,
                {{"SILENZIA PER 10 MINUTI", art::ButtonStyle::Grey}, {"SILENZIATO: RISPONDI NO", art::ButtonStyle::Gold}});
   d->visible = false;
   return d;
@@ -107,12 +71,12 @@ std::shared_ptr<DisplayObject> makeFriendRow(const TextMetrics& m, const std::st
                 {art::kBlue, art::kBlueLight, "IN UN LOCALE"},
                 {Color::rgb(0x1f9a43), Color::rgb(0xa8ffbf), "AL TAVOLO"}};
   for (int i = 0; i < 4; ++i) {
-    auto l = lampadaSociale(34, places[i].body, places[i].glow);
+    auto l = lampPicture(34, places[i].body, places[i].glow);
     l->x = 0;
     l->y = 0;
     led->frame(i + 1)->addChild(l);
     TextField* t = ui::addLabel(*led->frame(i + 1), m, "lblStato", places[i].text,
-                                stileSociale(ui::hintStyle(), 16, i == 0 ? Color::rgb(0x9aa59f) : places[i].glow,
+                                ui::styled(ui::hintStyle(), 16, i == 0 ? Color::rgb(0x9aa59f) : places[i].glow,
                                        TextAlign::Left),
                                 52, 36, 240, 24);
     t->touchEnabled = false;
@@ -122,13 +86,13 @@ std::shared_ptr<DisplayObject> makeFriendRow(const TextMetrics& m, const std::st
   led->touchEnabled = false;
   led->touchChildren = false;
   row->addChild(led);
-  ui::addLabel(*row, m, "txtUtente", ui::toUpper(nome), stileSociale(ui::headingStyle(), 34, art::kCream, TextAlign::Left),
+  ui::addLabel(*row, m, "txtUtente", ui::toUpper(nome), ui::styled(ui::headingStyle(), 34, art::kCream, TextAlign::Left),
                70, 4, 300, 44);
-  Button* ask = bottoneAFrameSociale(*row, "cmdChiedi", 396, 14, 170, 56,
+  Button* ask = addFramedButton(*row, "cmdChiedi", 396, 14, 170, 56,
                              {{"CHIEDI", art::ButtonStyle::Blue}, {"CHIESTO", art::ButtonStyle::Grey},
                               {"CHIEDI", art::ButtonStyle::Blue}, {"CHIEDI", art::ButtonStyle::Blue}});
   ask->visible = false;
-  Button* invite = bottoneAFrameSociale(*row, "invitaAmico", 396, 14, 170, 56,
+  Button* invite = addFramedButton(*row, "invitaAmico", 396, 14, 170, 56,
                                 {{"INVITA", art::ButtonStyle::Gold}, {"INVITATO", art::ButtonStyle::Grey},
                                  {"NEL LOCALE", art::ButtonStyle::Green}, {"RIFIUTATO", art::ButtonStyle::Red}});
   invite->visible = false;
@@ -141,18 +105,18 @@ std::shared_ptr<DisplayObject> makeFriendRow(const TextMetrics& m, const std::st
 std::shared_ptr<DisplayObject> makeRequestRow(const TextMetrics& m, const std::string& nome) {
   auto row = std::make_shared<DisplayObject>("richiesta_" + nome);  // an `elRichiesta`
   ui::addPicture(*row, art::seatPlatePicture(520, 76, false), 0, 0, "sfn");
-  ui::addLabel(*row, m, "txtUtente", nome, stileSociale(ui::headingStyle(), 32, art::kCream, TextAlign::Left), 22, 14,
+  ui::addLabel(*row, m, "txtUtente", nome, ui::styled(ui::headingStyle(), 32, art::kCream, TextAlign::Left), 22, 14,
                250, 44);
-  bottoneAFrameSociale(*row, "cmdAccetta", 262, 12, 124, 52, {{"ACCETTA", art::ButtonStyle::Green}});
-  bottoneAFrameSociale(*row, "cmdRifiuta", 392, 12, 116, 52, {{"RIFIUTA", art::ButtonStyle::Red}});
+  addFramedButton(*row, "cmdAccetta", 262, 12, 124, 52, {{"ACCETTA", art::ButtonStyle::Green}});
+  addFramedButton(*row, "cmdRifiuta", 392, 12, 116, 52, {{"RIFIUTA", art::ButtonStyle::Red}});
   row->x = 40;
   return row;
 }
 
 void addRequestsBadge(DisplayObject& button, const TextMetrics& m, double x, double y) {
   auto badge = std::make_shared<DisplayObject>("txtRichieste");
-  badge->addChild(lampadaSociale(36, art::kRed, art::kRedLight));
-  ui::addLabel(*badge, m, "txt", "0", stileSociale(ui::headingStyle(), 26, art::kWhite, TextAlign::Center), 0, 4, 36, 32);
+  badge->addChild(lampPicture(36, art::kRed, art::kRedLight));
+  ui::addLabel(*badge, m, "txt", "0", ui::styled(ui::headingStyle(), 26, art::kWhite, TextAlign::Center), 0, 4, 36, 32);
   badge->x = x;
   badge->y = y;
   badge->visible = false;
@@ -168,7 +132,7 @@ void addSocialOverlays(DisplayObject& overlay, const TextMetrics& m, TweenEngine
   form->addChild(veloSociale(0.55));
   ui::addPicture(*form, art::panelPicture(600, 640, art::PanelStyle::Dark, 26), 20, 170, "sfnForm");
   ui::addLabel(*form, m, "lblTitolo", "RICHIESTE DI AMICIZIA",
-               stileSociale(ui::headingStyle(), 38, art::kGoldLight, TextAlign::Center), 40, 192, 560, 50);
+               ui::styled(ui::headingStyle(), 38, art::kGoldLight, TextAlign::Center), 40, 192, 560, 50);
   auto list = std::make_shared<ui::ListHost>(tweens, "scrollerRichieste", 3, Rect{0, 256, 640, 520});
   form->addChild(list);
   list->setUp(stage, layout);
@@ -178,10 +142,10 @@ void addSocialOverlays(DisplayObject& overlay, const TextMetrics& m, TweenEngine
   auto add = std::make_shared<DisplayObject>("addAmico");
   add->addChild(veloSociale(0.55));
   ui::addPicture(*add, art::panelPicture(560, 360, art::PanelStyle::Cream, 26), 40, 260, "sfnForm");
-  ui::addLabel(*add, m, "lblTitolo", "AGGIUNGI UN AMICO", stileSociale(ui::titleStyle(), 46, art::kInk, TextAlign::Center),
+  ui::addLabel(*add, m, "lblTitolo", "AGGIUNGI UN AMICO", ui::styled(ui::titleStyle(), 46, art::kInk, TextAlign::Center),
                60, 286, 520, 60);
   ui::addLabel(*add, m, "lblRiga", "Il nome utente del tuo amico:",
-               stileSociale(ui::inkStyle(), 20, art::kInk, TextAlign::Center), 60, 352, 520, 30);
+               ui::styled(ui::inkStyle(), 20, art::kInk, TextAlign::Center), 60, 352, 520, 30);
   TextField* name = ui::addInputField(*add, m, "txtUtente", 90, 392, 460, 64);
   name->setRestrict("a-z 0-9");
   name->maxChars = 20;
@@ -227,7 +191,7 @@ void addTableChat(DisplayObject& root, const TextMetrics& m, double topShift, do
   auto phrases = std::make_shared<DisplayObject>("pagFrasi");
   const char* const tabs[] = {"CIAO", "WOW", "BRAVO", "SCUSA", "DAI", "MAH"};
   for (int i = 1; i <= 6; ++i) {
-    bottoneAFrameSociale(*phrases, "cmdTxt" + std::to_string(i), 40 + (i - 1) * 93, top + 90, 88, 44,
+    addFramedButton(*phrases, "cmdTxt" + std::to_string(i), 40 + (i - 1) * 93, top + 90, 88, 44,
                  {{tabs[i - 1], art::ButtonStyle::Grey}, {tabs[i - 1], art::ButtonStyle::Gold}});
     auto b = std::make_shared<Button>("txt" + std::to_string(i));
     b->frame(1)->addChild(art::buttonPicture(258, 96, art::ButtonStyle::Blue));
@@ -252,7 +216,7 @@ void addTableChat(DisplayObject& root, const TextMetrics& m, double topShift, do
   // Page 8: the free text.
   auto write = std::make_shared<DisplayObject>("pagTesto");
   ui::addLabel(*write, m, "lblScrivi", "Scrivi un messaggio al tavolo",
-               stileSociale(ui::bodyStyle(), 24, art::kCream, TextAlign::Center), 40, top + 120, 560, 34);
+               ui::styled(ui::bodyStyle(), 24, art::kCream, TextAlign::Center), 40, top + 120, 560, 34);
   TextField* in = ui::addInputField(*write, m, "txt", 60, top + 180, 520, 70);
   in->maxChars = 60;
   ui::addButton(*write, m, "cmdInvia", "INVIA", 190, top + 290, 260, 84, art::ButtonStyle::Green);
