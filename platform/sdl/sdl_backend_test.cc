@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/display/display.h"
 #include "platform/sdl/sdl_audio.h"
@@ -179,8 +183,12 @@ TEST(SdlOffscreen, WritesPngFiles) {
   Stage stage(backend.textMetrics());
   stage.root().addChild(filled(640, 960, 0x00ff00));
   std::string error;
-  ASSERT_TRUE(backend.renderToPng(stage, "sdl_offscreen_test.png", &error)) << error;
-  SDL_Surface* s = IMG_Load("sdl_offscreen_test.png");
+  // Into the temporary folder: the test may run from any working directory, the source tree's too.
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("sdl_offscreen_test_" + std::to_string(::getpid()) + ".png")).string();
+  ASSERT_TRUE(backend.renderToPng(stage, file, &error)) << error;
+  SDL_Surface* s = IMG_Load(file.c_str());
+  std::filesystem::remove(file);
   ASSERT_NE(s, nullptr) << IMG_GetError();
   EXPECT_EQ(s->w, 320);
   EXPECT_EQ(s->h, 480);
