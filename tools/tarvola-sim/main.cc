@@ -1,4 +1,4 @@
-// tarvola-sim --tables T --players 3..8 --mode 1|2 --hands H [--seed S] [--log FILE]
+// tarvola-sim --tables T --players 3..8 --mode 1|2 --hands H [--seed S] [--faults SPEC] [--log FILE]
 // Plays the tables in-process and prints the pace (hands/s, games/s of wall time) and every breach;
 // exits 1 on a breach, 2 on a bad command line.
 #include <chrono>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   tarvola::sim::SimOptions options;
   std::string error;
   if (!tarvola::sim::parseArgs(args, options, error)) {
-    std::fprintf(stderr, "%s\nusage: tarvola-sim --tables T --players 3..8 --mode 1|2 --hands H [--seed S] [--log FILE]\n",
+    std::fprintf(stderr, "%s\nusage: tarvola-sim --tables T --players 3..8 --mode 1|2 --hands H [--seed S] [--faults SPEC] [--log FILE]\n",
                  error.c_str());
     return 2;
   }

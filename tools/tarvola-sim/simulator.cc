@@ -83,6 +83,9 @@ class Simulatore {
       logFile_.open(o.logPath);
       if (!logFile_) errore("cannot write the log " + o.logPath);
     }
+    // The in-memory database holds every acknowledged write in this process: a crash of it would
+    // lose nothing and test nothing, so a restart needs a service of its own.
+    if (o.faults.restarts > 0) errore("the fault restart needs a service the simulator runs; in-process there is none");
   }
 
   SimReport esegui() {
@@ -432,6 +435,8 @@ bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string&
     long x = 0;
     if (a == "--log") {
       o.logPath = v;
+    } else if (a == "--faults") {
+      if (!parseFaults(v, o.faults, error)) return false;
     } else if (a == "--tables" && intero(v, 1, 1000, x)) {
       o.tables = static_cast<int>(x);
     } else if (a == "--players" && intero(v, 3, 8, x)) {

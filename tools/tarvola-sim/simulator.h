@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tarvola-sim/faults.h"
+
 namespace tarvola::sim {
 
 struct SimOptions {
@@ -23,6 +25,8 @@ struct SimOptions {
   std::string logPath;
   // Virtual time a table may go without a record change before it counts as stuck.
   int64_t stuckMs = 120000;
+  // What goes wrong during the run (--faults).
+  FaultPlan faults;
 };
 
 struct SimReport {

@@ -15,7 +15,7 @@ TEST(Simulator, EveryPlayerCountInBothModesPlaysItsHandsWithoutABreach) {
                        {6, 2, 1, 2}, {7, 1, 1, 2}, {7, 2, 1, 2}, {8, 2, 2, 2}};
   for (const Caso& c : casi) {
     SCOPED_TRACE(std::to_string(c.players) + " players, mode " + std::to_string(c.mode));
-    const SimReport r = simulate({.tables = c.tables, .players = c.players, .mode = c.mode, .hands = c.hands, .seed = 3, .logPath = "", .stuckMs = 120000});
+    const SimReport r = simulate({.tables = c.tables, .players = c.players, .mode = c.mode, .hands = c.hands, .seed = 3, .logPath = "", .stuckMs = 120000, .faults = {}});
     for (const auto& e : r.errors) ADD_FAILURE() << e;
     EXPECT_EQ(r.hands, c.tables * c.hands);
     EXPECT_EQ(r.games, c.tables);
@@ -31,12 +31,23 @@ TEST(Simulator, CommandLine) {
   EXPECT_EQ(o.mode, 2);
   EXPECT_EQ(o.hands, 4);
   EXPECT_EQ(o.seed, 9u);
+  ASSERT_TRUE(parseArgs({"--faults", "drop=2,slow=300"}, o, error));
+  EXPECT_EQ(o.faults, (FaultPlan{.dropsPerTable = 2, .slowMs = 300}));
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {"--players", "2"}, {"--players", "9"}, {"--mode", "3"}, {"--hands", "0"}, {"--tables", "x"},
-           {"--hands"}, {"--speed", "1"}}) {
+           {"--hands"}, {"--speed", "1"}, {"--faults", "drop"}}) {
     SimOptions p;
     EXPECT_FALSE(parseArgs(bad, p, error)) << bad[0];
   }
+}
+
+TEST(Simulator, RefusesAServiceRestartInProcess) {
+  SimOptions o;
+  o.faults.restarts = 1;
+  const SimReport r = simulate(o);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_NE(r.errors[0].find("restart"), std::string::npos) << r.errors[0];
+  EXPECT_EQ(r.hands, 0);
 }
 
 }  // namespace
