@@ -1,0 +1,44 @@
+#pragma once
+// When and to whom the faults of a FaultPlan happen in a run, drawn once from the run's seed so
+// that a run with faults replays exactly. A fault strikes during a hand's play, after a given
+// number of cards of that hand, so it always meets a table in the middle of its game, on any
+// world's clock:
+//
+//   drop  N per table, each at a random hand and card, to a random member (the host included);
+//         the connection comes back a few seconds later
+//   kill  at N different tables (the table ends with the abandon, so one kill per table), at a
+//         random hand, during its first trick so the one killed still has a turn to miss; never
+//         the host, whose App holds the room itself
+//   slow  one random member per table, from the start to the end
+//
+// A restart is the service's, not a table's: the world that can make one schedules it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/tarvola-sim/faults.h"
+
+namespace tarvola::sim {
+
+struct FaultEvent {
+  enum class Kind { Drop, Kill };
+  Kind kind = Kind::Drop;
+  int table = 0;
+  int seat = 0;        // 0 the host
+  int hand = 0;        // 0 the table's first
+  int afterCards = 0;  // cards played in that hand before it strikes
+  bool operator==(const FaultEvent&) const = default;
+};
+
+struct FaultSchedule {
+  std::vector<FaultEvent> events;  // in the order they were drawn
+  std::vector<int> slowSeat;       // per table, the member that receives late (-1 none)
+};
+
+// The plan's faults for tables of `players` players, `hands` hands each; nothing (with the reason
+// in error) when the run cannot hold them (more kills than tables).
+std::optional<FaultSchedule> scheduleFaults(const FaultPlan& plan, int tables, int players, int hands, uint32_t seed,
+                                            std::string& error);
+
+}  // namespace tarvola::sim
