@@ -103,9 +103,27 @@ TestClient& TestWorld::addClient(const std::string& name, const ClientOptions& o
 
 TestWorld::TestWorld() : database(serviceDefaultAccessRules()) {}
 
+void TestWorld::remove(TestClient& client) {
+  std::erase_if(clients, [&client](const std::unique_ptr<TestClient>& c) { return c.get() == &client; });
+}
+
+void TestWorld::watch(std::string_view path, std::function<void(const Json&)> handler) {
+  if (!watcher_) {
+    watcher_ = database.connect(watchLoop_);
+    watcher_->setOperator(true);
+    // Signed in as well: some paths are open to any signed-in device and not named for operators.
+    watcher_->signInAnonymously({});
+    for (int i = 0; i < 100 && !watcher_->isSignedIn(); ++i) watchLoop_.advance(clock, 0);
+  }
+  watcher_->subscribe(path, [handler = std::move(handler)](const Snapshot& s) {
+    handler(s.exists() ? s.toJson() : Json(nullptr));
+  });
+}
+
 std::vector<EventLoop*> TestWorld::loops() const {
   std::vector<EventLoop*> out;
   for (const auto& c : clients) out.push_back(&c->loop);
+  if (watcher_) out.push_back(&watchLoop_);
   return out;
 }
 

@@ -96,6 +96,14 @@ class TestWorld {
   // A client named name (its user name when logged in, lower case); registered, started and
   // signed in as the options say.
   TestClient& addClient(const std::string& name, const ClientOptions& options = {});
+  // Ends a client for good, as when its phone kills the app: its App and its connection go (the
+  // service performs the connection's on-disconnect writes) and it never runs again. The client
+  // reference and everything that pointed into its App are invalid afterwards.
+  void remove(TestClient& client);
+  // Watches path as the service holds it: handler receives every value path takes, in the order
+  // the service applies the writes, with nothing held back by the access rules (an operator's
+  // connection on the world's own loop, which advance() runs with the clients').
+  void watch(std::string_view path, std::function<void(const Json&)> handler);
   // Moves the clock forward ms, running every client's due work in time order.
   void advance(int64_t ms);
   std::vector<EventLoop*> loops() const;
@@ -104,6 +112,10 @@ class TestWorld {
   // Under tarvola-db's built-in access rules, as the game meets them against the real service.
   MemoryDatabase database;
   std::vector<std::unique_ptr<TestClient>> clients;
+
+ private:
+  mutable EventLoop watchLoop_{clock};  // loops() hands it to advanceLoops
+  std::unique_ptr<MemoryConnection> watcher_;
 };
 
 }  // namespace tarvola::testing
