@@ -4,7 +4,6 @@ add_executable(tarvola-load
   ${CMAKE_CURRENT_LIST_DIR}/load/load_main.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/load_clients.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/baseline_server.cc
-  ${CMAKE_CURRENT_LIST_DIR}/load/process_usage.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/storm.cc
 )
 target_link_libraries(tarvola-load PRIVATE tarvola_service_process tarvola_beast tarvola_websocket_url Boost::program_options

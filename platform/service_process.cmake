@@ -1,5 +1,6 @@
-# Running tarvola-db as a child process (the embedded service, the tests, the load tool).
-add_library(tarvola_service_process ${CMAKE_CURRENT_LIST_DIR}/service_process.cc)
+# Running tarvola-db as a child process (the embedded service, the tests, the load tool), and its
+# CPU and memory read from /proc.
+add_library(tarvola_service_process ${CMAKE_CURRENT_LIST_DIR}/service_process.cc ${CMAKE_CURRENT_LIST_DIR}/process_usage.cc)
 
 tarvola_test(service_process_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_process_test.cc

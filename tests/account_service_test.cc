@@ -21,7 +21,7 @@
 #include "platform/remote_database.h"
 #include "server/testing/server_process.h"
 #include "server/testing/test_client.h"
-#include "tests/service_player.h"
+#include "headless/service_player.h"
 #include "ui/find.h"
 
 namespace tarvola {

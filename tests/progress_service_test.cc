@@ -13,7 +13,7 @@
 
 #include "net/protocol_client.h"
 #include "server/testing/server_process.h"
-#include "tests/service_player.h"
+#include "headless/service_player.h"
 #include "ui/list_host.h"
 
 namespace tarvola {

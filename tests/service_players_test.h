@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "server/testing/server_process.h"
-#include "tests/service_player.h"
+#include "headless/service_player.h"
 
 namespace tarvola::testing {
 

@@ -25,7 +25,7 @@
 #include "bench/load/baseline_server.h"
 #include "bench/load/load_clients.h"
 #include "bench/load/polling.h"
-#include "bench/load/process_usage.h"
+#include "platform/process_usage.h"
 #include "bench/load/storm.h"
 #include "net/websocket_url.h"
 #include "platform/service_process.h"
@@ -33,6 +33,8 @@
 namespace po = boost::program_options;
 using namespace tarvola::load;
 using tarvola::ServiceProcess;
+using tarvola::cpuSeconds;
+using tarvola::residentBytes;
 
 namespace {
 

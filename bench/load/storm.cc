@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/load/polling.h"
-#include "bench/load/process_usage.h"
+#include "platform/process_usage.h"
 
 namespace tarvola::load {
 

@@ -7,18 +7,17 @@
 #include <optional>
 
 #include "app/screen_numbers.h"
+#include "net/websocket_url.h"
 #include "game/table_game.h"
-#include "headless/bot_client.h"
-#include "headless/test_world.h"
+#include "tools/tarvola-sim/latency.h"
+#include "tools/tarvola-sim/live_world.h"
+#include "tools/tarvola-sim/memory_world.h"
+#include "tools/tarvola-sim/sim_world.h"
 #include "ui/find.h"
 
 namespace tarvola::sim {
 
 namespace {
-
-using testing::TestBot;
-using testing::TestClient;
-using testing::TestWorld;
 
 const char* const kNomi[] = {"anna", "bruno", "carla", "dario", "elena", "fabio", "gina", "ugo"};
 constexpr int64_t kPassoMs = 250;
@@ -34,26 +33,31 @@ std::string suffisso(int i) {
   return s;
 }
 
-int frame(TestClient& c, std::string_view path) {
+int frame(SimClient& c, std::string_view path) {
   auto* clip = dynamic_cast<Clip*>(c.find(path));
   return clip ? clip->currentFrame() : -1;
 }
 
 // What a finger on the middle of the control at path would touch, when something else covers it.
-std::string coperto(TestClient& c, std::string_view path) {
+std::string coperto(SimClient& c, std::string_view path) {
   DisplayObject* o = c.find(path);
   if (!o) return "";
   const Rect b = o->getBounds(nullptr);
-  DisplayObject* hit = c.app->stage.hitTest(o->localToGlobal({b.x + b.width / 2, b.y + b.height / 2}));
+  DisplayObject* hit = c.app().stage.hitTest(o->localToGlobal({b.x + b.width / 2, b.y + b.height / 2}));
   if (hit && o->isAncestorOf(hit)) return "";
   std::string nome;
   for (DisplayObject* x = hit; x; x = x->parent()) nome = x->name + (nome.empty() ? "" : "/" + nome);
   return " (covered by " + (hit ? nome : std::string("nothing")) + ")";
 }
 
-Json valore(const TestWorld& w, const std::string& path) {
-  const Snapshot s = w.database.peek(path);
-  return s.exists() ? s.toJson() : Json(nullptr);
+// The room record without the private hands (each member sees its own).
+Json senzaMani(Json v) {
+  if (v.is_object() && v.contains("pls") && v["pls"].is_object()) {
+    for (auto& [nome, p] : v["pls"].items()) {
+      if (p.is_object()) p.erase("cMan");
+    }
+  }
+  return v;
 }
 
 struct Tavolo {
@@ -62,8 +66,8 @@ struct Tavolo {
   int indice = 0;
   bool cmp = false;
   std::string host;
-  std::vector<TestClient*> posti;
-  std::vector<std::unique_ptr<TestBot>> bots;
+  std::vector<SimClient*> posti;
+  std::vector<std::unique_ptr<SimBot>> bots;
   Fase fase = Fase::Stanza;
   int mani = 0;
   int64_t prontiDa = -1;      // when every guest showed ready
@@ -78,18 +82,22 @@ struct Tavolo {
 
 class Simulatore {
  public:
-  explicit Simulatore(const SimOptions& o) : o_(o) {
+  Simulatore(const SimOptions& o, SimWorld& world) : o_(o), world_(world) {
     if (!o.logPath.empty()) {
       logFile_.open(o.logPath);
       if (!logFile_) errore("cannot write the log " + o.logPath);
     }
     // The in-memory database holds every acknowledged write in this process: a crash of it would
-    // lose nothing and test nothing, so a restart needs a service of its own.
-    if (o.faults.restarts > 0) errore("the fault restart needs a service the simulator runs; in-process there is none");
+    // lose nothing and test nothing, so a restart needs a service of the simulator's own (one at
+    // another address is not its to kill).
+    if (o.faults.restarts > 0 && o.server != "start") {
+      errore(o.server.empty() ? "the fault restart needs a service the simulator runs; in-process there is none"
+                              : "the fault restart needs a service the simulator runs (--server start)");
+    }
   }
 
   SimReport esegui() {
-    const int64_t inizio = world_.clock.nowMs();
+    const int64_t inizio = world_.nowMs();
     if (report_.ok()) prepara();
     while (report_.ok() && !tuttiFiniti()) {
       world_.advance(kPassoMs);
@@ -98,7 +106,10 @@ class Simulatore {
         passo(*t);
       }
     }
-    report_.virtualMs = world_.clock.nowMs() - inizio;
+    report_.virtualMs = world_.nowMs() - inizio;
+    report_.latencySamples = latenza_.samples();
+    report_.latencyP50Ms = latenza_.quantileMs(0.5);
+    report_.latencyP99Ms = latenza_.quantileMs(0.99);
     return report_;
   }
 
@@ -128,7 +139,7 @@ class Simulatore {
     return true;
   }
 
-  bool tocca(TestClient& c, std::string_view path, int64_t ms) {
+  bool tocca(SimClient& c, std::string_view path, int64_t ms) {
     const bool ok = c.tap(path);
     world_.advance(ms);
     return ok;
@@ -139,20 +150,26 @@ class Simulatore {
   void prepara() {
     const int n = o_.players;
     const bool cmp = n >= 8 || (n >= 5 && o_.mode == 2);
+    std::vector<std::string> nomi;
+    for (int i = 0; i < o_.tables; ++i) {
+      for (int j = 0; j < n; ++j) nomi.push_back(kNomi[j] + suffisso(i));
+    }
+    std::string perche;
+    const std::vector<SimClient*> giocatori = world_.addPlayers(nomi, perche);
+    if (giocatori.size() != nomi.size()) {
+      errore("the players could not sign in: " + perche);
+      return;
+    }
     for (int i = 0; i < o_.tables; ++i) {
       auto t = std::make_unique<Tavolo>();
       t->indice = i;
       t->cmp = cmp;
-      for (int j = 0; j < n; ++j) {
-        const std::string nome = kNomi[j] + suffisso(i);
-        t->posti.push_back(&world_.addClient(nome));
-      }
-      t->host = t->posti[0]->name;
+      t->posti.assign(giocatori.begin() + i * n, giocatori.begin() + (i + 1) * n);
+      t->host = t->posti[0]->name();
       tavoli_.push_back(std::move(t));
     }
-    world_.advance(2000);  // the profiles
     for (auto& t : tavoli_) {
-      for (TestClient* c : t->posti) world_.database.write("users/" + c->name + "/mnt", 100);
+      for (SimClient* c : t->posti) world_.setCoins(*c, 100);
     }
     world_.advance(16000);  // the first heartbeats
     for (auto& t : tavoli_) {
@@ -161,29 +178,29 @@ class Simulatore {
   }
 
   bool apri(Tavolo& t) {
-    TestClient& host = *t.posti[0];
+    SimClient& host = *t.posti[0];
     tocca(host, "cmdCreaStanza", 1000);
     if (host.screen() != screen::kStanza) {
       violazione(t, "the host could not create the room");
       return false;
     }
     for (size_t j = 1; j < t.posti.size(); ++j) {
-      TestClient& g = *t.posti[j];
+      SimClient& g = *t.posti[j];
       tocca(g, "cmdPub", 500);
       DisplayObject* riga = nullptr;
-      if (auto* list = ui::findDeep(g.app->stage.root(), "scrollerPub/_content")) {
+      if (auto* list = ui::findDeep(g.app().stage.root(), "scrollerPub/_content")) {
         for (const auto& child : list->children()) {
           auto* loc = dynamic_cast<TextField*>(child->getChildByName("loc"));
           if (loc && loc->text() == t.host) riga = child.get();
         }
       }
-      if (!riga || !g.app->stage.tapObject(riga)) {
-        violazione(t, g.name + " cannot see or tap the room's venue");
+      if (!riga || !g.app().stage.tapObject(riga)) {
+        violazione(t, g.name() + " cannot see or tap the room's venue");
         return false;
       }
       world_.advance(1000);
       if (g.screen() != screen::kStanza) {
-        violazione(t, g.name + " could not join the room");
+        violazione(t, g.name() + " could not join the room");
         return false;
       }
     }
@@ -195,12 +212,12 @@ class Simulatore {
     t.ultimo.assign(t.posti.size(), Json(nullptr));
     t.rev.assign(t.posti.size(), 0);
     for (size_t j = 0; j < t.posti.size(); ++j) {
-      TestClient& c = *t.posti[j];
-      c.db->subscribe(path, [this, &t, j](const Snapshot& s) { vede(t, j, s); });
-      t.bots.push_back(std::make_unique<TestBot>(
+      SimClient& c = *t.posti[j];
+      c.db().subscribe(path, [this, &t, j](const Snapshot& s) { vede(t, j, s); });
+      t.bots.push_back(std::make_unique<SimBot>(
           c, bot::BotSettings{.seed = o_.seed * 1000 + static_cast<uint32_t>(t.indice * 10 + j), .pensaMs = 0}));
     }
-    t.ultimoCambio = world_.clock.nowMs();
+    t.ultimoCambio = world_.nowMs();
     return true;
   }
 
@@ -235,10 +252,11 @@ class Simulatore {
       }
     }
     const std::string testoCorso = corso.dump();
+    if (world_.realTime() && t.rev[j] > 0) latenza_.seen(t.indice, static_cast<int>(j), senzaMani(v).dump());
     if (t.visti[j].empty() || t.visti[j].back() != testoCorso) t.visti[j].push_back(testoCorso);
-    t.ultimoCambio = world_.clock.nowMs();
-    const Json riga = {{"room", t.host}, {"member", t.posti[j]->name}, {"rev", ++t.rev[j]},
-                       {"t", world_.clock.nowMs()}, {"changed", cambiati}};
+    t.ultimoCambio = world_.nowMs();
+    const Json riga = {{"room", t.host}, {"member", t.posti[j]->name()}, {"rev", ++t.rev[j]},
+                       {"t", world_.nowMs()}, {"changed", cambiati}};
     const std::string testo = riga.dump();
     if (logFile_.is_open()) logFile_ << testo << '\n';
     t.log.push_back(testo);
@@ -252,7 +270,7 @@ class Simulatore {
     for (size_t j = 1; j < t.visti.size(); ++j) {
       for (size_t k = 0; k < comune; ++k) {
         if (t.visti[j][k] != t.visti[0][k]) {
-          violazione(t, t.posti[j]->name + " saw the game take another course than " + t.posti[0]->name +
+          violazione(t, t.posti[j]->name() + " saw the game take another course than " + t.posti[0]->name() +
                             ":\n  " + t.visti[j][k] + "\n  " + t.visti[0][k]);
           return;
         }
@@ -263,19 +281,11 @@ class Simulatore {
 
   // The room quiet before a start: every member holds the same record (but the private hands).
   bool concordi(Tavolo& t) {
-    auto pubblico = [](Json v) {
-      if (v.is_object() && v.contains("pls") && v["pls"].is_object()) {
-        for (auto& [nome, p] : v["pls"].items()) {
-          if (p.is_object()) p.erase("cMan");
-        }
-      }
-      return v;
-    };
-    const Json primo = pubblico(t.ultimo[0]);
+    const Json primo = senzaMani(t.ultimo[0]);
     for (size_t j = 1; j < t.posti.size(); ++j) {
-      const Json v = pubblico(t.ultimo[j]);
+      const Json v = senzaMani(t.ultimo[j]);
       if (v != primo) {
-        violazione(t, t.posti[j]->name + " holds another room record than " + t.posti[0]->name + ":\n  " +
+        violazione(t, t.posti[j]->name() + " holds another room record than " + t.posti[0]->name() + ":\n  " +
                           v.dump() + "\n  " + primo.dump());
         return false;
       }
@@ -284,18 +294,18 @@ class Simulatore {
   }
 
   bool tuttiInStanza(const Tavolo& t) const {
-    for (TestClient* c : t.posti) {
+    for (SimClient* c : t.posti) {
       if (c->screen() != screen::kStanza) return false;
     }
     return true;
   }
 
   void passo(Tavolo& t) {
-    const int64_t ora = world_.clock.nowMs();
+    const int64_t ora = world_.nowMs();
     if (t.fase != Tavolo::Fase::Finito && ora - t.ultimoCambio > o_.stuckMs) {
       std::string stato;
-      for (TestClient* c : t.posti) {
-        stato += " " + c->name + ":screen " + std::to_string(c->screen()) + " ready " +
+      for (SimClient* c : t.posti) {
+        stato += " " + c->name() + ":screen " + std::to_string(c->screen()) + " ready " +
                  std::to_string(frame(*c, "cmdPronto")) + "/" + std::to_string(frame(*c, "comandiPunteggi/cmdPronto")) +
                  (c->shows("cmdStartPartita") ? " start " + std::to_string(frame(*c, "cmdStartPartita")) + coperto(*c, "cmdStartPartita") : "") + (c->shows("cmdChiudiPunteggi") ? " scoreboard" : "") +
                  (c->msgBoxText().empty() ? "" : " message \"" + c->msgBoxText() + "\"");
@@ -315,20 +325,20 @@ class Simulatore {
         bool pronti = true;
         // After a hand the scoreboard shows: the guests ready from it, the host closes it.
         for (size_t j = 1; j < t.posti.size(); ++j) {
-          TestClient& g = *t.posti[j];
+          SimClient& g = *t.posti[j];
           const char* pronto = g.shows("comandiPunteggi/cmdPronto") ? "comandiPunteggi/cmdPronto" : "cmdPronto";
           // Ready as the room record says: after a hand the toggle may still show the last game's
           // ready while the record was reset, and a tap then clears it first.
           const Json& r = t.ultimo[j];
-          const bool pronto_ = r.is_object() && r.contains("pls") && r["pls"].contains(g.name) &&
-                               r["pls"][g.name].value("pnt", "") == "si";
+          const bool pronto_ = r.is_object() && r.contains("pls") && r["pls"].contains(g.name()) &&
+                               r["pls"][g.name()].value("pnt", "") == "si";
           if (!pronto_) {
             g.tap(pronto);
             pronti = false;
           }
         }
         // An advert after a game covers the screen until its close button is tapped.
-        for (TestClient* c : t.posti) {
+        for (SimClient* c : t.posti) {
           if (c->shows("_advert")) c->tap("_advert/cmdChiudiAdvert");
         }
         if (t.posti[0]->shows("cmdChiudiPunteggi")) t.posti[0]->tap("cmdChiudiPunteggi");
@@ -342,9 +352,9 @@ class Simulatore {
         if (!concordi(t)) return;
         if (t.posti[0]->tap("cmdStartPartita")) {
           t.moneteInizio.clear();
-          for (TestClient* c : t.posti) {
-            const Json m = valore(world_, "users/" + c->name + "/mnt");
-            t.moneteInizio[c->name] = m.is_number() ? m.get<int>() : 0;
+          for (SimClient* c : t.posti) {
+            const Json m = world_.read("users/" + c->name() + "/mnt");
+            t.moneteInizio[c->name()] = m.is_number() ? m.get<int>() : 0;
           }
           t.fase = Tavolo::Fase::Avvio;
         }
@@ -354,7 +364,8 @@ class Simulatore {
         if (!tuttiInStanza(t)) t.fase = Tavolo::Fase::Gioco;
         return;
       case Tavolo::Fase::Gioco:
-        if (tuttiInStanza(t)) {
+        // The hand is checked once every member's settlement writes have reached the database.
+        if (tuttiInStanza(t) && world_.quiet(t.posti)) {
           controllaMano(t);
           ++t.mani;
           ++report_.hands;
@@ -370,19 +381,19 @@ class Simulatore {
   // After a hand: every member settled the same result, the coin changes sum to zero, and each
   // user record's coins moved by exactly the settlement times the stake.
   void controllaMano(Tavolo& t) {
-    const Json r = valore(world_, "stanza/" + t.host);
+    const Json r = world_.read("stanza/" + t.host);
     const int posta = r.is_object() && r.contains("pst") && r["pst"].is_number() ? r["pst"].get<int>() : 1;
     std::optional<std::map<std::string, int>> primo;
-    for (TestClient* c : t.posti) {
-      const auto& ris = c->app->tavolo.gioco().fineMano().risultato();
+    for (SimClient* c : t.posti) {
+      const auto& ris = c->app().tavolo.gioco().fineMano().risultato();
       if (!ris) {
-        violazione(t, c->name + " settled nothing");
+        violazione(t, c->name() + " settled nothing");
         return;
       }
       if (!primo) {
         primo = ris->resoconto;
       } else if (ris->resoconto != *primo) {
-        violazione(t, c->name + " settled another result than " + t.posti[0]->name);
+        violazione(t, c->name() + " settled another result than " + t.posti[0]->name());
         return;
       }
     }
@@ -392,13 +403,13 @@ class Simulatore {
       violazione(t, "the settlement sums to " + std::to_string(somma));
       return;
     }
-    for (TestClient* c : t.posti) {
-      const Json m = valore(world_, "users/" + c->name + "/mnt");
+    for (SimClient* c : t.posti) {
+      const Json m = world_.read("users/" + c->name() + "/mnt");
       const int dopo = m.is_number() ? m.get<int>() : 0;
-      const auto it = primo->find(c->name);
+      const auto it = primo->find(c->name());
       const int atteso = (it == primo->end() ? 0 : it->second) * posta;
-      if (dopo - t.moneteInizio[c->name] != atteso) {
-        violazione(t, c->name + "'s coins moved by " + std::to_string(dopo - t.moneteInizio[c->name]) +
+      if (dopo - t.moneteInizio[c->name()] != atteso) {
+        violazione(t, c->name() + "'s coins moved by " + std::to_string(dopo - t.moneteInizio[c->name()]) +
                           ", the settlement says " + std::to_string(atteso));
         return;
       }
@@ -408,7 +419,8 @@ class Simulatore {
   SimOptions o_;
   SimReport report_;
   std::ofstream logFile_;
-  TestWorld world_;
+  SimWorld& world_;
+  LatencyMeter latenza_;
   std::vector<std::unique_ptr<Tavolo>> tavoli_;
 };
 
@@ -437,6 +449,14 @@ bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string&
       o.logPath = v;
     } else if (a == "--faults") {
       if (!parseFaults(v, o.faults, error)) return false;
+    } else if (a == "--server") {
+      if (v != "start" && !net::parseWebSocketUrl(v, &error)) {
+        error = "--server: start or ws://HOST:PORT, got " + v;
+        return false;
+      }
+      o.server = v;
+    } else if (a == "--service-program") {
+      o.serviceProgram = v;
     } else if (a == "--tables" && intero(v, 1, 1000, x)) {
       o.tables = static_cast<int>(x);
     } else if (a == "--players" && intero(v, 3, 8, x)) {
@@ -455,6 +475,21 @@ bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string&
   return true;
 }
 
-SimReport simulate(const SimOptions& options) { return Simulatore(options).esegui(); }
+SimReport simulate(const SimOptions& options) {
+  if (options.server.empty()) {
+    MemoryWorld world;
+    return Simulatore(options, world).esegui();
+  }
+  std::string error;
+  std::unique_ptr<LiveWorld> world = LiveWorld::open(options, error);
+  if (!world) {
+    SimReport report;
+    report.errors.push_back(error);
+    return report;
+  }
+  SimReport report = Simulatore(options, *world).esegui();
+  world->addFigures(report);
+  return report;
+}
 
 }  // namespace tarvola::sim

@@ -15,7 +15,13 @@ TEST(Simulator, EveryPlayerCountInBothModesPlaysItsHandsWithoutABreach) {
                        {6, 2, 1, 2}, {7, 1, 1, 2}, {7, 2, 1, 2}, {8, 2, 2, 2}};
   for (const Caso& c : casi) {
     SCOPED_TRACE(std::to_string(c.players) + " players, mode " + std::to_string(c.mode));
-    const SimReport r = simulate({.tables = c.tables, .players = c.players, .mode = c.mode, .hands = c.hands, .seed = 3, .logPath = "", .stuckMs = 120000, .faults = {}});
+    SimOptions o;
+    o.tables = c.tables;
+    o.players = c.players;
+    o.mode = c.mode;
+    o.hands = c.hands;
+    o.seed = 3;
+    const SimReport r = simulate(o);
     for (const auto& e : r.errors) ADD_FAILURE() << e;
     EXPECT_EQ(r.hands, c.tables * c.hands);
     EXPECT_EQ(r.games, c.tables);

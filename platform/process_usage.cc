@@ -1,4 +1,4 @@
-#include "bench/load/process_usage.h"
+#include "platform/process_usage.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace tarvola::load {
+namespace tarvola {
 
 uint64_t residentBytes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -38,4 +38,4 @@ double cpuSeconds(pid_t pid) {
   return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace tarvola::load
+}  // namespace tarvola

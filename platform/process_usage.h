@@ -1,10 +1,10 @@
 #pragma once
-// The load tool's figures of the measured server process, read from /proc.
+// The figures of a measured process (a tarvola-db the load tool or the simulator runs), read from /proc.
 #include <sys/types.h>
 
 #include <cstdint>
 
-namespace tarvola::load {
+namespace tarvola {
 
 // Resident memory of a process in bytes (VmRSS), 0 when unknown.
 uint64_t residentBytes(pid_t pid);
@@ -13,4 +13,4 @@ uint64_t residentBytes(pid_t pid);
 // unknown. The share over a window is the difference of two readings over the window's length.
 double cpuSeconds(pid_t pid);
 
-}  // namespace tarvola::load
+}  // namespace tarvola

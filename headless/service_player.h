@@ -1,7 +1,8 @@
 #pragma once
 // One player's app over the network, as the program builds it: a RemoteDatabase whose device
 // credential lives in the player's folder, real HTTP to the service's web side, the real accounts.
-// For the tests that run whole Apps against a real tarvola-db on loopback.
+// For the tests that run whole Apps against a real tarvola-db on loopback, and for tarvola-sim's
+// tables on real connections.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,25 +23,32 @@
 
 namespace tarvola::testing {
 
+// What the App talks to in place of the RemoteDatabase itself (a layer over it), or nullptr.
+using DatabaseLayer = std::function<std::unique_ptr<Database>(RemoteDatabase&, EventLoop&)>;
+
 struct ServicePlayer {
   ServicePlayer(SystemClock& clock, uint16_t port, const std::string& folder, MemoryLocalStore& savedStore)
+      : ServicePlayer(clock, "127.0.0.1", port, folder, savedStore) {}
+  ServicePlayer(SystemClock& clock, const std::string& host, uint16_t port, const std::string& folder,
+                MemoryLocalStore& savedStore, const DatabaseLayer& layer = nullptr)
       : loop(clock), store(savedStore), http(loop), ads(loop) {
     RemoteDatabaseOptions options;
-    options.url = "ws://127.0.0.1:" + std::to_string(port) + "/";
+    options.url = "ws://" + host + ":" + std::to_string(port) + "/";
     options.credentialFile = folder + "/device.cred";
     options.backoffMinMs = 20;
     options.backoffMaxMs = 200;
     db = std::make_unique<RemoteDatabase>(loop, options);
-    const std::string web = "http://127.0.0.1:" + std::to_string(port);
+    if (layer) appDb = layer(*db, loop);
     AppSettings settings;
-    settings.webServer = web;
-    app = std::make_unique<App>(Services{loop, *db, store, headless, audio, haptics, ads, DeviceFacts{}, settings,
-                                         nullptr, nullptr, &http, account::PasswordHashCost::minimum()});
+    settings.webServer = "http://" + host + ":" + std::to_string(port);
+    app = std::make_unique<App>(Services{loop, appDb ? *appDb : *db, store, headless, audio, haptics, ads, DeviceFacts{},
+                                         settings, nullptr, nullptr, &http, account::PasswordHashCost::minimum()});
     ads.attach(&app->stage);
     app->start();
   }
   ~ServicePlayer() {
     app.reset();
+    appDb.reset();
     db.reset();
   }
 
@@ -63,6 +71,7 @@ struct ServicePlayer {
   EventLoop loop;
   MemoryLocalStore& store;
   std::unique_ptr<RemoteDatabase> db;
+  std::unique_ptr<Database> appDb;  // the layer the App talks to, when there is one
   HeadlessBackend headless;
   SilentAudio audio;
   RecordingHaptics haptics;
