@@ -684,13 +684,31 @@ void Rooms::fcmdPronto() {
   const int prima = frame("cmdPronto");
   const bool ora = prima != 2;
   framePronto(ora ? 2 : 1);
-  // Ready for the stake and the mode as this member saw them: when the host changes either at
-  // the same moment, the reset wins and the member confirms again.
+  scriviPronto(ora, pstVisto_, modVisto_, true);
+}
+
+void Rooms::scriviPronto(bool ora, const Json& pst, const Json& mod, bool riprova) {
+  // Ready for the stake and the mode as this member saw them: when the host changes either by
+  // hand at the same moment, its reset wins and the member confirms again.
+  const std::string me = host_.utente();
   const std::string own = "/pls/" + me;
+  const std::string room = base();
   std::weak_ptr<bool> alive = alive_;
-  scriviSe(db_, base(), {{"/pst", pstVisto_}, {"/mod", modVisto_}, {own + "/del", "no"}},
-           game::aggiornamentoPronto(me, ora), [this, alive, me](bool applied, const PathValues&) {
-             if (applied || alive.expired()) return;
+  scriviSe(db_, room, {{"/pst", pst}, {"/mod", mod}, {own + "/del", "no"}}, game::aggiornamentoPronto(me, ora),
+           [this, alive, me, own, room, ora, pst, mod, riprova](bool applied, const PathValues& found) {
+             if (applied || alive.expired() || room != base()) return;
+             // The room's own switch to the companion mode at its fifth member keeps every flag:
+             // a tap that crossed it (the same stake, the member still in) is written again for
+             // the mode the room now has, still conditional on it.
+             auto valore = [&found](const std::string& k) {
+               auto it = found.find(k);
+               return it == found.end() ? Json(nullptr) : it->second;
+             };
+             if (riprova && valore(own + "/del") == "no" && valore("/pst") == pst && mod == 1 &&
+                 valore("/mod") == 2) {
+               scriviPronto(ora, pst, 2, false);
+               return;
+             }
              auto it = pronto.find(me);
              framePronto(it != pronto.end() && it->second == "si" ? 2 : 1);
            });

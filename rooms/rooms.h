@@ -142,6 +142,9 @@ class Rooms {
   void segui(const std::string& room);  // subscribes the record and its member list
   std::string base() const;              // "stanza/<header>"
   void aggiornaPulsantiMod();            // the four buttons' frames from the last… values
+  // The own ready flag, conditional on the settings seen; riprova: once more across the room's own
+  // switch to the companion mode.
+  void scriviPronto(bool ora, const Json& pst, const Json& mod, bool riprova);
   void framePronto(int n);               // the ready toggle's frame, on the lobby and the scoreboard
   void attaccaPulsantiMod(bool attach);
   void leggiPulsantiMod();               // the four buttons into the last… values

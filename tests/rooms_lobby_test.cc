@@ -140,6 +140,28 @@ TEST(RoomsLobby, AReadyFlagCrossingTheHostsStakeChangeLosesToTheReset) {
   EXPECT_EQ(w.record("anna")["pls"]["bruno"]["pnt"], "si");
 }
 
+// The fifth member's arrival switches the room to the companion mode on its own, keeping every
+// ready flag. A guest who taps ready while that switch is on its way (written by the host, not yet
+// delivered to the guest) is ready for the room as it is: the flag sticks, and the toggle shows it.
+TEST(RoomsLobby, AReadyFlagCrossingTheFifthArrivalSticks) {
+  RoomsWorld w;
+  auto t = w.tavolo({"anna", "bruno", "carla", "dario"});
+  TestClient& anna = *t[0];
+  TestClient& bruno = *t[1];
+  TestClient& elena = w.giocatore("elena");
+  bruno.db->setDeliveryDelayMs(200);
+  w.entraDalPub(elena, "anna", 0);
+  // Until the host has switched the room and the guest has not yet heard of it.
+  for (int i = 0; i < 100 && w.record("anna")["mod"] != 2; ++i) w.world.advance(10);
+  ASSERT_EQ(w.record("anna")["mod"], 2);
+  ASSERT_EQ(w.frame(bruno, "cmdModalita"), 1);
+  EXPECT_TRUE(bruno.tap("cmdPronto"));
+  w.world.advance(1500);
+  EXPECT_EQ(w.record("anna")["pls"]["bruno"]["pnt"], "si");
+  EXPECT_EQ(w.frame(bruno, "cmdPronto"), 2);
+  EXPECT_EQ(w.lampada(anna, w.riga(anna, "bruno")), 3);
+}
+
 TEST(RoomsLobby, EditModeKicksAGuestWhoSeesItAndIsRemovedAfterTwoSeconds) {
   RoomsWorld w;
   auto t = w.tavolo({"anna", "bruno", "carla"});

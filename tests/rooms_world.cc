@@ -33,7 +33,7 @@ void RoomsWorld::crea(TestClient& host) {
   ASSERT_EQ(host.screen(), screen::kStanza);
 }
 
-void RoomsWorld::entraDalPub(TestClient& guest, const std::string& host) {
+void RoomsWorld::entraDalPub(TestClient& guest, const std::string& host, int64_t ms) {
   premi(guest, "cmdPub", 500);
   ASSERT_EQ(guest.screen(), screen::kPub);
   // The venue of host (the first row when none is named).
@@ -49,7 +49,7 @@ void RoomsWorld::entraDalPub(TestClient& guest, const std::string& host) {
   }
   ASSERT_NE(row, nullptr) << guest.name << " sees no venue of " << host;
   EXPECT_TRUE(guest.app->stage.tapObject(row));
-  world.advance(1000);
+  world.advance(ms);
 }
 
 void RoomsWorld::pronto(TestClient& guest) { premi(guest, "cmdPronto", 500); }

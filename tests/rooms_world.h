@@ -24,7 +24,8 @@ class RoomsWorld {
   // Taps that must land (the control is shown and not covered), then time to deliver.
   void premi(TestClient& c, std::string_view path, int64_t ms = 300);
   void crea(TestClient& host);
-  void entraDalPub(TestClient& guest, const std::string& host = "");
+  // The venue row is tapped, then ms pass (the join on its way with less).
+  void entraDalPub(TestClient& guest, const std::string& host = "", int64_t ms = 1000);
   void pronto(TestClient& guest);  // ready, from not ready
   void esci(TestClient& c);        // back, then the confirmation's leave button
 

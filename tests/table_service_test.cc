@@ -51,15 +51,15 @@ TEST_F(TableServiceTest, FivePlayersPlayAWholeHandAndReturnToTheRoom) {
   ASSERT_TRUE(pumpUntil([&] { return anna.app->Screen == screen::kStanza && anna.app->find("g0")->visible; }));
   for (size_t i = 1; i < players_.size(); ++i) ASSERT_TRUE(joins(*players_[i])) << nomi[i];
   ASSERT_TRUE(pumpUntil([&] { return anna.field("txtNGiocatori")->text() == "5 Giocatori"; }));
-  // Every guest ready, as the host sees it: a ready write that crossed another member's arrival
-  // is refused by the room (its button shows not ready again), and the player taps again.
+  // Every guest taps ready once, as soon as its own lobby shows the five (the host's switch to the
+  // companion mode at the fifth arrival may still be on its way), and the host sees every flag.
   for (size_t i = 1; i < players_.size(); ++i) {
     ServicePlayer& g = *players_[i];
-    ASSERT_TRUE(pumpUntil([&] {
-      if (anna.app->rooms().pronto[nomi[i]] == "si") return true;
-      if (auto* b = dynamic_cast<Clip*>(g.app->find("cmdPronto")); b && b->currentFrame() == 1) g.tap("cmdPronto");
-      return false;
-    })) << nomi[i];
+    ASSERT_TRUE(pumpUntil([&] { return g.field("txtNGiocatori")->text() == "5 Giocatori"; })) << nomi[i];
+    ASSERT_TRUE(g.tap("cmdPronto")) << nomi[i];
+  }
+  for (size_t i = 1; i < players_.size(); ++i) {
+    ASSERT_TRUE(pumpUntil([&] { return anna.app->rooms().pronto[nomi[i]] == "si"; })) << nomi[i];
   }
   // The host's start lights up once its presence poll has read every member ready and online.
   const bool acceso = pumpUntil(
