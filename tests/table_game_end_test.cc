@@ -224,6 +224,14 @@ std::map<std::string, int> verifica(RoomsWorld& w, const std::vector<TestClient*
         EXPECT_EQ(finali[0], Sound::sPerso);
       }
     }
+    // The ready toggles, the lobby's and the scoreboard's, show the flag the room holds: the
+    // end of the game asks every guest to confirm again.
+    if (i > 0) {
+      const int pronto = w.valore("stanza/anna/pls/" + c.name + "/pnt") == "si" ? 2 : 1;
+      EXPECT_EQ(pronto, 1);
+      EXPECT_EQ(w.frame(c, "cmdPronto"), pronto);
+      EXPECT_EQ(w.frame(c, "comandiPunteggi/cmdPronto"), pronto);
+    }
     // One profile save and one ranking entry.
     EXPECT_EQ(p.stat[i]->cambi(), 1);
     EXPECT_EQ(p.classifica[i]->cambi(), unita != 0 ? 1 : 0);
@@ -281,6 +289,50 @@ TEST(TableGameEnd, ASecondGameInTheRoomSettlesAgainAndAddsToTheTotals) {
   ASSERT_EQ(tb.righe.size(), 4u);
   for (const auto& riga : tb.righe) {
     EXPECT_EQ(riga[3], std::to_string(primo.at(riga[0]) + secondo.at(riga[0]))) << riga[0];
+  }
+}
+
+// Back in the room after a game, a guest's ready toggles (the lobby's and the scoreboard's) come
+// to show the flag the room holds, whatever crossed on the way: a slow connection, a tap on the
+// scoreboard's toggle the moment it opens (before or after the host's end-of-game write reached the
+// room), or none.
+TEST(TableGameEnd, BackInTheRoomTheReadyTogglesShowTheRoomsFlag) {
+  struct Caso {
+    const char* nome;
+    int64_t ritardo;  // bruno's deliveries, ms
+    bool tocca;       // bruno taps the scoreboard's toggle as soon as it shows
+  };
+  const Caso casi[] = {{"at once, no tap", 0, false}, {"at once, a quick tap", 0, true},
+                       {"slow, no tap", 150, false},  {"slow, a quick tap", 150, true},
+                       {"very slow, no tap", 700, false}, {"very slow, a quick tap", 700, true}};
+  for (const Caso& k : casi) {
+    SCOPED_TRACE(k.nome);
+    RoomsWorld w;
+    auto t = avvia(w, 3, false);
+    TestClient& bruno = *t[1];
+    finisciAnimazione(w, 3, false);
+    asta(w, t, Asta::Sola);
+    const int carte = rules::dimensioniMano(3, false)->k;
+    for (int c = 0; c < carte; ++c) {
+      for (int j = 0; j < 3; ++j) ASSERT_FALSE(giocaCarta(w, t, "", c + 1 == carte && j == 2).empty());
+    }
+    // From the last card on.
+    bruno.db->setDeliveryDelayMs(k.ritardo);
+    bool toccato = false;
+    for (int ms = 0; ms < game::kUscitaMonteMs + 4000; ms += 20) {
+      w.world.advance(20);
+      if (k.tocca && !toccato && bruno.shows("comandiPunteggi/cmdPronto")) toccato = bruno.tap("comandiPunteggi/cmdPronto");
+    }
+    EXPECT_EQ(toccato, k.tocca);
+    for (size_t i = 1; i < t.size(); ++i) {
+      TestClient& g = *t[i];
+      SCOPED_TRACE(g.name);
+      ASSERT_EQ(g.screen(), screen::kStanza);
+      const int pronto = w.valore("stanza/anna/pls/" + g.name + "/pnt") == "si" ? 2 : 1;
+      EXPECT_EQ(w.frame(g, "cmdPronto"), pronto);
+      EXPECT_EQ(w.frame(g, "comandiPunteggi/cmdPronto"), pronto);
+    }
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
