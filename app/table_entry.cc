@@ -95,7 +95,15 @@ void AppTableGameHost::tornaAllaStanza(const game::RisultatoPartita& risultato) 
 
 bool AppTableGameHost::interCaricato() const { return app_.interstitial() && app_.interstitial()->isLoaded(); }
 void AppTableGameHost::caricaInter() { app_.caricaInter(); }
-void AppTableGameHost::mostraInter() { app_.mostraInter(); }
+void AppTableGameHost::mostraInter() {
+  // A full-screen advert over a room about to start would hide the start from the host and the
+  // countdown or the table from the guests: it waits, loaded, for a later game's end.
+  if (!app_.rooms().siPuoCoprire()) {
+    app_.console("interstitial rinviato: la stanza sta per iniziare");
+    return;
+  }
+  app_.mostraInter();
+}
 
 void TableEntry::entra(const rooms::TableStart& start) {
   gioco_.entra(game::Partenza{start.stanza, start.idPartita, start.ord, start.host});

@@ -66,7 +66,8 @@ class TableGameHost {
   // The room screen again after a game (the lobby follows the room from there), with the
   // scoreboard open on this result; the room keeps it for its scoreboard buttons.
   virtual void tornaAllaStanza(const RisultatoPartita& risultato) = 0;
-  // The interstitial slot: loaded or not, a new load, and showing it when loaded.
+  // The interstitial slot: loaded or not, a new load, and showing it when loaded and when it stands
+  // in nobody's way (kept for a later game otherwise).
   virtual bool interCaricato() const = 0;
   virtual void caricaInter() = 0;
   virtual void mostraInter() = 0;

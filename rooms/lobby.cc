@@ -109,6 +109,13 @@ bool Rooms::host() const {
   return !me.empty() && ui::trim(intestazione) == me;
 }
 
+bool Rooms::siPuoCoprire() const {
+  if (!host_.suSchermoStanza() || !inLobby() || laPartitaStaCominciando || avvioChiesto_) return false;
+  if (host()) return frame("cmdStartPartita") != 2;
+  auto it = pronto.find(host_.utente());
+  return it == pronto.end() || it->second != "si";
+}
+
 std::string Rooms::base() const { return "stanza/" + ui::trim(intestazione); }
 
 // ---- main menu -----------------------------------------------------------------------------

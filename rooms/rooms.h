@@ -97,6 +97,9 @@ class Rooms {
   void togliSottoscrizioni();
   bool inLobby() const { return static_cast<bool>(statoSub_); }
   bool host() const;                   // the header names the user
+  // A full-screen advert may cover the room now: its lobby shows, no start is under way, and this
+  // member is not waiting for one (a ready guest; a host whose start is lit, every guest ready).
+  bool siPuoCoprire() const;
 
   // [SECTION] starting a game ---------------------------------------------------------------
   void fcmdStartPartita();

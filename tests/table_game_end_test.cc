@@ -336,6 +336,53 @@ TEST(TableGameEnd, BackInTheRoomTheReadyTogglesShowTheRoomsFlag) {
   }
 }
 
+// The interstitial after a game (always requested after an abandon) never stands between a room
+// and its next start: guests who ready from the scoreboard before its moment are waiting for the
+// start and the host's start is lit, so nobody's advert covers the room; the host closes the
+// scoreboard and starts. Where nobody readied that quickly, every client shows its advert.
+TEST(TableGameEnd, TheAdvertAfterAGameLeavesARoomAboutToStartUncovered) {
+  for (const bool svelti : {true, false}) {
+    SCOPED_TRACE(svelti ? "guests ready at once" : "nobody ready");
+    RoomsWorld w;
+    auto t = avvia(w, 3, false);
+    std::map<std::string, int> prima;
+    for (TestClient* c : t) prima[c->name] = c->ads.advertsShown();
+    finisciAnimazione(w, 3, false);
+    asta(w, t, Asta::Sola);
+    TestClient& carla = *t[2];
+    ASSERT_TRUE(carla.tap("cmdImpostazioniTavolo"));
+    w.world.advance(300);
+    ASSERT_TRUE(carla.tap("_impostazioniTavolo/pannello/cmdAbbandona"));
+    w.world.advance(300);
+    ASSERT_TRUE(carla.tap("_abbandona/pannello/cmdAbbandonaTavolo"));
+    std::map<std::string, bool> pronto;
+    for (int ms = 0; ms < 4000; ms += 20) {
+      w.world.advance(20);
+      for (size_t i = 1; svelti && i < t.size(); ++i) {
+        TestClient& g = *t[i];
+        if (!pronto[g.name] && g.shows("comandiPunteggi/cmdPronto") &&
+            w.valore("stanza/anna/pls/" + g.name + "/pnt") == "no") {
+          pronto[g.name] = g.tap("comandiPunteggi/cmdPronto");
+        }
+      }
+    }
+    TestClient& anna = *t[0];
+    for (TestClient* c : t) {
+      SCOPED_TRACE(c->name);
+      ASSERT_EQ(c->screen(), screen::kStanza);
+      EXPECT_EQ(c->ads.advertsShown() - prima[c->name], svelti ? 0 : 1);
+      EXPECT_EQ(c->shows("_advert"), !svelti);
+    }
+    if (!svelti) continue;
+    EXPECT_EQ(w.frame(anna, "cmdStartPartita"), 2);
+    w.premi(anna, "cmdChiudiPunteggi", 300);
+    w.premi(anna, "cmdStartPartita", 5500);
+    EXPECT_EQ(w.record("anna")["stato"], "call");
+    // The advert waited, loaded: it shows after a later game.
+    EXPECT_TRUE(anna.app->interstitial()->isLoaded());
+  }
+}
+
 TEST(TableGameEnd, AnAbandonMidHandEndsWithTheSameScoreboardOnEveryClient) {
   RoomsWorld w;
   auto t = avvia(w, 5, true);
