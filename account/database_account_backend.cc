@@ -7,8 +7,8 @@
 
 namespace tarvola::account {
 
-DatabaseAccountBackend::DatabaseAccountBackend(Database& db, EventLoop& loop, PasswordHashCost cost)
-    : db_(db), loop_(loop), cost_(cost) {}
+DatabaseAccountBackend::DatabaseAccountBackend(Database& db, EventLoop& loop, PasswordHashCost cost, bool bot)
+    : db_(db), loop_(loop), cost_(cost), bot_(bot) {}
 
 void DatabaseAccountBackend::login(const std::string& name, const std::string& password,
                                    LoginDone done) {
@@ -41,7 +41,7 @@ void DatabaseAccountBackend::registerUser(const std::string& name, const std::st
     loop_.post([done] { done(RegisterOutcome::Unavailable); });
     return;
   }
-  db_.create("users/" + name, nuovoRecordUtente(*hash, mail), [done](bool created) {
+  db_.create("users/" + name, nuovoRecordUtente(*hash, mail, bot_), [done](bool created) {
     done(created ? RegisterOutcome::Created : RegisterOutcome::NameTaken);
   });
 }

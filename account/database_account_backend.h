@@ -13,7 +13,8 @@ namespace tarvola::account {
 
 class DatabaseAccountBackend final : public AccountBackend {
  public:
-  DatabaseAccountBackend(Database& db, EventLoop& loop, PasswordHashCost cost);
+  // bot: the accounts this backend registers are a bot's (their record carries `bot` "si").
+  DatabaseAccountBackend(Database& db, EventLoop& loop, PasswordHashCost cost, bool bot = false);
 
   void login(const std::string& name, const std::string& password, LoginDone done) override;
   void registerUser(const std::string& name, const std::string& password, const std::string& mail,
@@ -24,6 +25,7 @@ class DatabaseAccountBackend final : public AccountBackend {
   Database& db_;
   EventLoop& loop_;
   PasswordHashCost cost_;
+  bool bot_;
 };
 
 }  // namespace tarvola::account

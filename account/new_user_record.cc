@@ -4,10 +4,10 @@
 
 namespace tarvola::account {
 
-nlohmann::json nuovoRecordUtente(const std::string& passwordStored, const std::string& mail) {
+nlohmann::json nuovoRecordUtente(const std::string& passwordStored, const std::string& mail, bool bot) {
   nlohmann::json stat = nlohmann::json::object();
   for (const char* key : kContatoriRegistrazione) stat[key] = 0;
-  return {
+  nlohmann::json record = {
       {"msg", ""},
       {"amici", ""},
       {"richieste", ""},
@@ -19,6 +19,8 @@ nlohmann::json nuovoRecordUtente(const std::string& passwordStored, const std::s
       {"mnt", 100},
       {"avatar", 1},
   };
+  if (bot) record[kChiaveBot] = "si";
+  return record;
 }
 
 }  // namespace tarvola::account

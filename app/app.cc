@@ -41,11 +41,13 @@ App::App(Services servicesIn)
                 layout, IOS, [this] { return Screen; }},
       ui(uiContext, *overlayLayer_, services.consoleSink),
       accountHttp_(accountHttp(services)),
-      accountBackend_(services.database, services.loop, services.passwordHashCost),
+      accountBackend_(services.database, services.loop, services.passwordHashCost, services.settings.bot),
       accounts_(accountHost_, accountBackend_, *accountHttp_, accountSettings(services)),
       rooms_(roomHost_),
       progress_(progressHost_),
       social_(socialHost_),
+      roomBots_(roomBotsHost_, {.pensaMinMs = services.settings.botPensaMinMs,
+                                .pensaMaxMs = services.settings.botPensaMaxMs}),
       backKey_(stage.root(), [this] { return Screen; }) {
   // The overlay layer is built first so that its objects exist before any screen; the screen
   // layer goes below it.

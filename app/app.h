@@ -26,6 +26,7 @@
 #include "account/database_account_backend.h"
 #include "app/app_account_host.h"
 #include "app/app_progress_host.h"
+#include "app/app_room_bots_host.h"
 #include "app/app_room_host.h"
 #include "app/app_social_host.h"
 #include "app/table_entry.h"
@@ -34,6 +35,7 @@
 #include "app/services.h"
 #include "platform/display/display.h"
 #include "progress/progress.h"
+#include "room_bots/room_bots.h"
 #include "rooms/rooms.h"
 #include "social/social.h"
 #include "ui/back_key.h"
@@ -86,6 +88,8 @@ class App {
   progress::Progress& progress() { return progress_; }
   // The social side: the inbox, friends and chat (social/).
   social::Social& social() { return social_; }
+  // The bots the host seats in the room's empty places (room_bots/).
+  room_bots::RoomBots& roomBots() { return roomBots_; }
   // Where every member arrives when a game starts (the card game takes over from there).
   TableEntry tavolo{*this};
 
@@ -218,6 +222,9 @@ class App {
   // The social side and its host.
   AppSocialHost socialHost_{*this};
   social::Social social_;
+  // The room's bots and their host (after the rooms: their Apps go before the room does).
+  AppRoomBotsHost roomBotsHost_{*this};
+  room_bots::RoomBots roomBots_;
 
   ui::BackKey backKey_;
   bool backKeyInstalled_ = false;

@@ -22,6 +22,8 @@ void App::registerActivation() {
 }
 
 void App::closingListener() {
+  // The host's bots close with the app that seated them.
+  roomBots_.chiudi();
   const std::string name = store.getString("utente");
   if (name.empty()) return;
   // The disconnect write armed by the profile (500) would land after this one when the closing

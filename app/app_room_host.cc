@@ -46,7 +46,10 @@ void AppRoomHost::alTavolo(const rooms::TableStart& start) { app_.tavolo.entra(s
 void AppRoomHost::inviaRichiestaAmicizia(const std::string& nome) { app_.social().inviaRichiestaAmicizia(nome); }
 void AppRoomHost::msgInStanza(const Snapshot& m) { app_.social().msgInStanza(m); }
 void AppRoomHost::amiciMostrati() { app_.social().mostraAmiciStanza(); }
-void AppRoomHost::giocatoriAggiornati() { app_.social().giocatoriStanzaCambiati(app_.rooms().giocatoriStanza); }
+void AppRoomHost::giocatoriAggiornati() {
+  app_.social().giocatoriStanzaCambiati(app_.rooms().giocatoriStanza);
+  app_.roomBots().righeAggiornate();
+}
 
 DisplayObject* AppRoomHost::control(std::string_view path) const { return app_.find(path); }
 

@@ -279,6 +279,7 @@ class ClientDatabase {
         // The embedded service keeps "device.cred"; a joined or named service a file of its own.
         ro.credentialFile = (dataFolder / credentialFileName(localService_ ? std::string() : url)).string();
       }
+      remoteOptions_ = ro;
       remote_ = std::make_unique<RemoteDatabase>(loop, ro);
       webServer_ = webServerOf(url);
       serviceAddress_ = url;
@@ -290,6 +291,18 @@ class ClientDatabase {
   // The address of the service played on ("" on the in-memory fallback).
   const std::string& serviceAddress() const { return serviceAddress_; }
   Database& connection() { return remote_ ? static_cast<Database&>(*remote_) : fallback_->connection(); }
+  // A bot's connection to the same service: its place's device credential is kept beside this
+  // client's own, in a file of its own (so its login survives the run); on the fallback, another
+  // client of the in-memory tree.
+  std::unique_ptr<Database> botConnection(EventLoop& loop, const std::string& place) {
+    if (!remote_) return fallback_->connect(loop);
+    RemoteDatabaseOptions ro = remoteOptions_;
+    if (!ro.credentialFile.empty()) {
+      const std::filesystem::path own(ro.credentialFile);
+      ro.credentialFile = (own.parent_path() / (place + "-" + own.filename().string())).string();
+    }
+    return std::make_unique<RemoteDatabase>(loop, ro);
+  }
   // Runs the loop until the service has answered everything this client sent (the closing
   // presence code and its disconnect registration among them), the connection is lost, or bound
   // has passed: leaving at once would drop the frames still queued.
@@ -309,6 +322,7 @@ class ClientDatabase {
  private:
   std::string serviceAddress_;
   std::unique_ptr<LocalService> localService_;  // outlives the connection to it
+  RemoteDatabaseOptions remoteOptions_;
   std::unique_ptr<RemoteDatabase> remote_;
   std::unique_ptr<MemoryFallbackDatabase> fallback_;
   std::string webServer_;
@@ -392,6 +406,7 @@ int headless(const Options& o) {
                     defaultSettings(db.webServer(), db.serviceAddress()), nullptr, sink, &http,
                     account::PasswordHashCost::interactive()};
   services.noticeSink = [](std::string_view line) { std::cerr << "tarvola: " << line << "\n"; };
+  services.botConnection = [&db](EventLoop& l, const std::string& place) { return db.botConnection(l, place); };
   App app(std::move(services));
   app.start();
   const int64_t end = loop.uptimeMs() + *o.headlessMs;
@@ -480,6 +495,7 @@ int window(const Options& o) {
     if (stage) backend.requestQuit(*stage);
   };
   services.noticeSink = [](std::string_view line) { std::cerr << "tarvola: " << line << "\n"; };
+  services.botConnection = [&db](EventLoop& l, const std::string& place) { return db.botConnection(l, place); };
   App app(std::move(services));
   stage = &app.stage;
   ads.attach(&app.stage);

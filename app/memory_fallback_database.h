@@ -17,6 +17,8 @@ class MemoryFallbackDatabase {
   explicit MemoryFallbackDatabase(EventLoop& loop);
   // The client connection the App uses.
   Database& connection() { return *connection_; }
+  // Another client of the same tree (a bot the player seats), its callbacks on loop.
+  std::unique_ptr<Database> connect(EventLoop& loop) { return db_.connect(loop); }
 
  private:
   MemoryDatabase db_;

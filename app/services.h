@@ -5,6 +5,7 @@
 // they must outlive it.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,12 @@ struct AppSettings {
   // The database service's address as the player gave it or the game started it (ws://HOST:PORT),
   // named when it cannot be reached; "" on the in-memory fallback.
   std::string serviceAddress;
+  // This App plays for a bot that a room's host seated (app/bot_apps.h): its registration marks
+  // the account as a bot's, and its results never enter the rankings.
+  bool bot = false;
+  // A seated bot's pause before it acts (a person's pace), drawn per bot in this range.
+  int botPensaMinMs = 800;
+  int botPensaMaxMs = 2500;
 };
 
 struct Services {
@@ -71,6 +78,10 @@ struct Services {
   // Lines the player must read without --verbose (the service cannot be reached): the program
   // prints them on standard error.
   std::function<void(std::string_view)> noticeSink = {};
+  // Opens a connection for a bot that the host seats in its room, to the service this App plays on,
+  // on loop; `credenziale` names the bot's place, whose device credential the connection presents
+  // (and keeps) as this App's connection does its own. Unset: this App seats no bots.
+  std::function<std::unique_ptr<Database>(EventLoop& loop, const std::string& credenziale)> botConnection = {};
 };
 
 }  // namespace tarvola

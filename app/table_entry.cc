@@ -70,6 +70,7 @@ LocalStore& AppTableGameHost::store() { return app_.store; }
 int AppTableGameHost::monete() const { return app_.accounts().profile.monete; }
 void AppTableGameHost::setMonete(int monete) { app_.accounts().profile.monete = monete; }
 rules::Statistiche& AppTableGameHost::statistiche() { return app_.accounts().profile.stat; }
+bool AppTableGameHost::inClassifica() const { return !app_.services.settings.bot; }
 void AppTableGameHost::salvaProfilo() { app_.accounts().profile.salvaUserInfo(); }
 bool AppTableGameHost::localeEraPubblico() const { return app_.rooms().ilLocaleEraPubblico; }
 

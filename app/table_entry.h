@@ -37,6 +37,7 @@ class AppTableGameHost final : public game::TableGameHost {
   int monete() const override;
   void setMonete(int monete) override;
   rules::Statistiche& statistiche() override;
+  bool inClassifica() const override;
   void salvaProfilo() override;
   bool localeEraPubblico() const override;
   void suonoFinale(rules::SuonoFinale suono) override;

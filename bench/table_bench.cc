@@ -155,6 +155,7 @@ class Client final : public game::TableGameHost {
   int monete() const override { return 100; }
   void setMonete(int) override {}
   rules::Statistiche& statistiche() override { return stat_; }
+  bool inClassifica() const override { return true; }
   void salvaProfilo() override {}
   bool localeEraPubblico() const override { return false; }
   void suonoFinale(rules::SuonoFinale) override {}

@@ -129,7 +129,7 @@ void FineMano::applica(const RecordStanza& r, const std::map<std::string, int>& 
   // The game is settled: a pending penalty for leaving it no longer applies.
   host_.store().set("penalita", 0);
   host_.store().flush();
-  if (!me.empty()) host_.database().set("classifica/" + me + "/v", -stat.risp);
+  if (!me.empty() && host_.inClassifica()) host_.database().set("classifica/" + me + "/v", -stat.risp);
 }
 
 void FineMano::scriviFinePartita(const RecordStanza& r, const PathValues& condizioni, bool abbandono) {

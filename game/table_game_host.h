@@ -58,6 +58,8 @@ class TableGameHost {
   virtual int monete() const = 0;
   virtual void setMonete(int monete) = 0;
   virtual rules::Statistiche& statistiche() = 0;
+  // The user takes a place in the rankings (a bot's account never does).
+  virtual bool inClassifica() const = 0;
   virtual void salvaProfilo() = 0;
   // The room was public before this game: the end-of-game write makes it public again (pub 2).
   virtual bool localeEraPubblico() const = 0;

@@ -17,7 +17,7 @@ std::function<double()> seededRandom(const std::string& name) {
 }  // namespace
 
 TestClient::TestClient(ManualClock& c, MemoryDatabase& database, const std::string& n,
-                       const ClientOptions& options, const std::string& device)
+                       const ClientOptions& options, const std::string& device, BotCredentials* bots)
     : name(n),
       clock(c),
       loop(c),
@@ -28,9 +28,21 @@ TestClient::TestClient(ManualClock& c, MemoryDatabase& database, const std::stri
   if (options.loggedIn) store.set("utente", name);
   for (auto& [key, value] : options.store.items()) store.set(key, value);
   DisplayBackend& backend = options.backend ? *options.backend : headless;
-  app = std::make_unique<App>(Services{loop, *db, store, backend, audio, haptics, ads,
-                                       options.device, options.settings, seededRandom(name),
-                                       nullptr, &http, account::PasswordHashCost::minimum()});
+  Services services{loop, *db, store, backend, audio, haptics, ads,
+                    options.device, options.settings, seededRandom(name),
+                    nullptr, &http, account::PasswordHashCost::minimum()};
+  if (bots) {
+    // A bot's connection to the same database, presenting its place's stored credential; a new
+    // one's is kept at once (the sign-in gives the device its id), as the remote client keeps its
+    // credential file.
+    services.botConnection = [&database, bots](EventLoop& l, const std::string& place) -> std::unique_ptr<Database> {
+      std::unique_ptr<MemoryConnection> connection = database.connect(l, (*bots)[place]);
+      connection->signInAnonymously({});
+      (*bots)[place] = connection->identity().device;
+      return connection;
+    };
+  }
+  app = std::make_unique<App>(std::move(services));
   ads.attach(&app->stage);
 }
 
@@ -91,7 +103,7 @@ TestClient& TestWorld::addClient(const std::string& name, const ClientOptions& o
     device = connection->identity().device;
   }
   // This run presents the device's stored credential when it signs in.
-  clients.push_back(std::make_unique<TestClient>(clock, database, name, options, device));
+  clients.push_back(std::make_unique<TestClient>(clock, database, name, options, device, &botCredentials[name]));
   TestClient& client = *clients.back();
   if (options.start) {
     client.app->start();

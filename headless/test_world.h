@@ -14,6 +14,7 @@
 // profile; a client that is not logged in registers or logs in on the screens. advance() runs the due work of every client in
 // global time order. Taps go through the stage's hit test, so a hidden or covered control cannot
 // be tapped.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@
 namespace tarvola::testing {
 
 class TestClient;
+
+// The device credentials of the bots one player's app seats, by place: what the app keeps beside
+// its own credential, so a later run of it signs the same bots in.
+using BotCredentials = std::map<std::string, std::string>;
 
 struct ClientOptions {
   // Logged in: the local store holds the user name, so the start-up reaches the main menu.
@@ -53,8 +58,9 @@ struct ClientOptions {
 class TestClient {
  public:
   // device: the device id of an earlier run whose credential this run signs in with ("" new).
+  // bots: where this player's app keeps its bots' credentials (nullptr: it seats no bots).
   TestClient(ManualClock& clock, MemoryDatabase& database, const std::string& name,
-             const ClientOptions& options, const std::string& device = "");
+             const ClientOptions& options, const std::string& device = "", BotCredentials* bots = nullptr);
   ~TestClient();
 
   // Taps the control at path (App::find) as a finger would; false when it is missing, hidden or
@@ -112,6 +118,8 @@ class TestWorld {
   // Under tarvola-db's built-in access rules, as the game meets them against the real service.
   MemoryDatabase database;
   std::vector<std::unique_ptr<TestClient>> clients;
+  // Each player's bots' credentials, kept across runs of the player's app (by player name).
+  std::map<std::string, BotCredentials> botCredentials;
 
  private:
   mutable EventLoop watchLoop_{clock};  // loops() hands it to advanceLoops

@@ -119,6 +119,10 @@ class Rooms {
   void controllacheckOnline(const std::string& loc, const Snapshot& oL);
   void continuavaiAlLocalePub(const std::string& loc, const Snapshot& room);
   void uniscitiALocPub(const Snapshot& room, const std::string& loc);
+  // Joins the room of host `room` from outside the venues (a bot its host seats): the checks an
+  // invitation's acceptance makes (the room is there, no game starting or on, a free place), each
+  // refusal with its message, then the guest's entry with the points of an earlier stay.
+  void entraNelLocale(const std::string& room);
 
  private:
   struct Riga {                        // the per-row state of a player row g0..g7

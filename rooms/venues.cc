@@ -152,6 +152,33 @@ void Rooms::continuavaiAlLocalePub(const std::string& loc, const Snapshot& room)
   uniscitiALocPub(room, loc);
 }
 
+void Rooms::entraNelLocale(const std::string& room) {
+  if (unendo_ || ui::trim(room).empty()) return;
+  unendo_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  db_.get("stanza/" + room, [this, alive, room](const Snapshot& record) {
+    if (alive.expired()) return;
+    unendo_ = false;
+    const int n = record.exists() ? static_cast<int>(record.child("pls").numChildren()) : 0;
+    if (n == 0) {
+      host_.msgBox(testi::kLocaleChiuso);
+      return;
+    }
+    const std::string init = record.child("init").str();
+    if (init == "s" || init == "w" || !statoAccessibile(record.child("stato").str())) {
+      host_.msgBox(testi::kStannoGiocando);
+      return;
+    }
+    if (record.hasChild("max") && n >= record.child("max").asInt()) {
+      host_.msgBox(testi::kLocalePieno);
+      return;
+    }
+    const Snapshot ptg = record.child("ptCum/" + host_.utente() + "/ptg");
+    maxVisto_ = record.hasChild("max") ? record.child("max").toJson() : Json(nullptr);
+    entraComeOspite(room, ptg.exists() ? ptg.toJson() : Json(0), "no");
+  });
+}
+
 void Rooms::uniscitiALocPub(const Snapshot& room, const std::string& loc) {
   // 1.
   dropPubSub();

@@ -76,6 +76,18 @@ void Social::collegaRiga(RigaAmico& r) {
   r.oL = db_.subscribe("users/" + ui::toLower(r.nome) + "/oL", [this, alive, rp](const Snapshot& oL) {
     if (!alive.expired()) checkOnlineStatus(*rp, oL);
   });
+  // A bot's account (a friend list is anybody's to write) takes no invitation and no request to
+  // play: its row offers neither.
+  const std::string nome = r.nome;
+  db_.get("users/" + ui::toLower(nome) + "/bot", [this, alive, nome](const Snapshot& bot) {
+    if (alive.expired() || bot.str() != "si") return;
+    RigaAmico* riga = this->riga(nome);
+    if (!riga) return;
+    riga->bot = true;
+    for (const char* b : {"invitaAmico", "cmdChiedi"}) {
+      if (DisplayObject* o = parteRiga(*riga->vista, b)) o->visible = false;
+    }
+  });
 }
 
 void Social::checkOnlineStatus(RigaAmico& r, const Snapshot& oL) {
@@ -95,6 +107,10 @@ void Social::checkVisChiediGiocare(RigaAmico& r) {
   DisplayObject* ask = parteRiga(*r.vista, "cmdChiedi");
   DisplayObject* del = parteRiga(*r.vista, "cmdElimina");
   if (!ask) return;
+  if (r.bot) {
+    ask->visible = false;
+    return;
+  }
   const int led = frame(parteRiga(*r.vista, "ledIsOnline"));
   ask->visible = (led == 3 || led == 4) && host_.suSchermoAmici() && !righeStanza_ && !(del && del->visible);
 }
@@ -192,7 +208,7 @@ void Social::setInterfacciaAmiciStanza() {
   mostra("scrollerAmici/vuoto", tamico_.empty());
   for (auto& r : tamico_) {
     if (TextField* t = etichettaRiga(*r->vista)) t->setText(ui::toUpper(r->nome));
-    if (DisplayObject* inv = parteRiga(*r->vista, "invitaAmico")) inv->visible = true;
+    if (DisplayObject* inv = parteRiga(*r->vista, "invitaAmico")) inv->visible = !r->bot;
     if (DisplayObject* ask = parteRiga(*r->vista, "cmdChiedi")) ask->visible = false;
     if (DisplayObject* sfn = parteRiga(*r->vista, "sfn")) sfn->alpha = 0;
     r->vista->x = 0;
@@ -226,7 +242,7 @@ void Social::mostraAmiciStanza() {
 void Social::fcmdInvitaRiga(RigaAmico& r) {
   DisplayObject* inv = parteRiga(*r.vista, "invitaAmico");
   const int f = frame(inv);
-  if ((f != 1 && f != 4) || ui::tapEndsDrag(*r.vista)) return;
+  if (r.bot || (f != 1 && f != 4) || ui::tapEndsDrag(*r.vista)) return;
   vaiAFrame(inv, 2);
   if (host_.tavoloIniziato()) invitaAmico(r.nome, "si", host_.puntiCumulativi(r.nome));
   else invitaAmico(r.nome, "no");
@@ -243,7 +259,7 @@ void Social::fcmdInvitaRiga(RigaAmico& r) {
 void Social::fcmdChiediRiga(RigaAmico& r) {
   DisplayObject* ask = parteRiga(*r.vista, "cmdChiedi");
   const int f = frame(ask);
-  if ((f != 1 && f != 4) || ui::tapEndsDrag(*r.vista)) return;
+  if (r.bot || (f != 1 && f != 4) || ui::tapEndsDrag(*r.vista)) return;
   vaiAFrame(ask, 2);
   if (!host_.alTavolo()) chiediDiGiocare(r.nome, host_.monete());
   r.tTimeout.cancel();

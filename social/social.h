@@ -117,6 +117,7 @@ class Social {
     int statoLed = 0;                   // the last lamp frame (0 at creation)
     TimerHandle tTimeout, visTimer;     // the invite or ask button's timeout; the ask check
     SubscriptionId oL;                  // the friend's presence
+    bool bot = false;                   // the account is a bot's: never invited nor asked
   };
   struct Dialogo {                      // `_invitoRicevuto` or `_chiediRicevuto`
     std::string nome;

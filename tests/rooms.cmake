@@ -62,6 +62,10 @@ tarvola_test(table_bots_test
 tarvola_test(table_play_bots_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_play_bots_test.cc
   LIBS tarvola_rooms_world tarvola_bot)
+# The bots a room's host seats: their own Apps join, ready and play with the people.
+tarvola_test(room_bots_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/room_bots_test.cc
+  LIBS tarvola_rooms_world tarvola_bot)
 # Whole games to the scoreboard on every client.
 tarvola_test(table_game_end_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_game_end_test.cc

@@ -1,5 +1,6 @@
 // Screenshots of the rooms' screens with real players, rendered offscreen into the build tree's
 // screenshots/ for a person to look at: the room screen of a host with five players in edit mode,
+// a host's room with bots and a free place,
 // the same room as a guest who is ready, the start overlay, and the venues screen with rows and
 // empty. The test checks that each frame was written and is not blank.
 #include <gtest/gtest.h>
@@ -79,6 +80,24 @@ TEST_F(RoomsScreenshots, AGuestWhoIsReady) {
   // Everybody ready: the host starts and the overlay shows.
   w.premi(*t[0], "cmdStartPartita", 1200);
   shot(*t[2], "5-stanza-inizio");
+}
+
+// The host's room with two people and two bots he seated: the bots' badges and remove buttons,
+// the free place below them; then a guest's view of the same room.
+TEST_F(RoomsScreenshots, AHostsRoomWithBotsAndAFreePlace) {
+  RoomsWorld w;
+  ClientOptions host = onScreen();
+  host.settings.botPensaMinMs = host.settings.botPensaMaxMs = 300;
+  TestClient& anna = w.giocatore("anna", 250, host);
+  TestClient& bruno = w.giocatore("bruno", 84);
+  w.crea(anna);
+  w.entraDalPub(bruno, "anna");
+  w.aggiungiBot(anna);
+  w.aggiungiBot(anna);
+  w.world.advance(6000);
+  shot(anna, "4-stanza-host-bot");
+  w.premi(anna, "cmdModifica", 300);
+  shot(anna, "4-stanza-host-bot-modifica");
 }
 
 TEST_F(RoomsScreenshots, TheVenuesWithRowsAndEmpty) {

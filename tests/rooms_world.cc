@@ -59,6 +59,20 @@ void RoomsWorld::esci(TestClient& c) {
   premi(c, "confermaUscita/cmdEsci", 1000);
 }
 
+std::string RoomsWorld::aggiungiBot(TestClient& host) {
+  const size_t prima = host.app->roomBots().nomi().size();
+  EXPECT_TRUE(host.tap("postoLibero/cmdAggiungiBot")) << host.name << " sees no free place to give a bot";
+  for (int passi = 0; passi < 240; ++passi) {
+    world.advance(250);
+    const auto nomi = host.app->roomBots().nomi();
+    if (nomi.size() <= prima) continue;
+    const Json entry = record(host.name)["pls"][nomi.back()];
+    if (entry.is_object() && entry.value("pnt", "") == "si") return nomi.back();
+  }
+  ADD_FAILURE() << "the bot never reached the room ready: " << record(host.name).dump();
+  return "";
+}
+
 Json RoomsWorld::record(const std::string& host) const { return valore("stanza/" + host); }
 
 Json RoomsWorld::valore(const std::string& path) const {

@@ -28,6 +28,9 @@ class RoomsWorld {
   void entraDalPub(TestClient& guest, const std::string& host = "", int64_t ms = 1000);
   void pronto(TestClient& guest);  // ready, from not ready
   void esci(TestClient& c);        // back, then the confirmation's leave button
+  // The host taps the free place's button and the time runs until the bot's entry is in the room,
+  // readied. Returns the bot's name ("" and a failure when it never came).
+  std::string aggiungiBot(TestClient& host);
 
   // The room record as stored, and one value of it.
   Json record(const std::string& host) const;

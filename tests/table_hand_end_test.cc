@@ -51,6 +51,7 @@ class FakeHost final : public TableGameHost {
   int monete() const override { return monete_; }
   void setMonete(int m) override { monete_ = m; }
   rules::Statistiche& statistiche() override { return stat; }
+  bool inClassifica() const override { return classifica; }
   void salvaProfilo() override { ++salvataggi; }
   bool localeEraPubblico() const override { return pubblico; }
   void suonoFinale(rules::SuonoFinale s) override { suoni.push_back(s); }
@@ -71,6 +72,7 @@ class FakeHost final : public TableGameHost {
   MemoryLocalStore store_;
   double randomValue = 0.5;
   bool pubblico = false;
+  bool classifica = true;
   bool interCaricato_ = false;
   int salvataggi = 0, caricamenti = 0, interstitial = 0;
   std::vector<rules::SuonoFinale> suoni;

@@ -158,6 +158,7 @@ void MainMenuScreen::setUp() {
   // table's subscriptions, and `stanza` becomes "".
   a.tavolo.esci();
   a.rooms().mainMenu();
+  a.roomBots().mainMenu();
   // 2., 8. The profile (first entry) or the purse and respect from memory.
   a.accounts().profiloMainMenu(a.appAppenaAperta);
   // 9. Developer mode.

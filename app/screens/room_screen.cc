@@ -13,7 +13,7 @@ namespace tarvola {
 
 namespace {
 
-constexpr double kMemberRowW = 580, kMemberRowH = 58, kMemberRowStep = 64, kRowsTop = 84;
+constexpr double kMemberRowW = 580, kMemberRowH = 58, kMemberRowStep = 64, kRowsTop = 84, kBadgeW = 62;
 
 
 }  // namespace
@@ -132,11 +132,41 @@ void RoomScreen::buildPanel() {
     Button* kick = ui::addIconButton(*row, "cmdElimina", art::Icon::Close, 526, 8, 42);
     kick->tint = Color::rgb(0xff8a80);
     add->visible = kick->visible = false;
+    // A bot's seat: its badge beside the name, and for the host who seated it the remove button.
+    auto badge = std::make_shared<DisplayObject>("bot");
+    badge->addChild(art::buttonPicture(kBadgeW, 28, art::ButtonStyle::Blue));
+    ui::addLabel(*badge, m, "txt", "BOT", styled(ui::headingStyle(), 20, art::kCream, TextAlign::Center), 0, 3,
+                 kBadgeW, 24);
+    badge->x = 200;
+    badge->y = 15;
+    badge->touchEnabled = badge->touchChildren = false;
+    badge->visible = false;
+    row->addChild(badge);
+    Button* remove = ui::addButton(*row, m, "cmdTogliBot", "TOGLI", 478, 9, 92, 40, art::ButtonStyle::Red);
+    remove->visible = false;
     row->x = 30;
     row->y = kRowsTop + j * kMemberRowStep;
     row->visible = false;
     panel->addChild(row);
   }
+  // An empty place the host may give to a bot: it sits on the row after the members' (the bots
+  // subsystem moves it there).
+  auto free = std::make_shared<DisplayObject>("postoLibero");
+  auto plate = art::seatPlatePicture(kMemberRowW, kMemberRowH, false);
+  plate->alpha = 0.45;
+  free->addChild(plate);
+  auto seat = lampPicture(30, Color::rgb(0x3a4440), Color::rgb(0x6d7872));
+  seat->x = 16;
+  seat->y = 14;
+  seat->alpha = 0.7;
+  free->addChild(seat);
+  ui::addLabel(*free, m, "txt", "POSTO LIBERO", styled(ui::headingStyle(), 28, art::kCreamDark, TextAlign::Left), 60,
+               12, 260, 38);
+  ui::addButton(*free, m, "cmdAggiungiBot", "AGGIUNGI BOT", 340, 7, 228, 44, art::ButtonStyle::Green);
+  free->x = 30;
+  free->y = kRowsTop;
+  free->visible = false;
+  panel->addChild(free);
   // The sign of a room its host has closed.
   auto closed = std::make_shared<DisplayObject>("locChiuso");
   closed->addChild(art::panelPicture(520, 150, art::PanelStyle::Dark, 22));
@@ -238,6 +268,8 @@ void RoomScreen::setUp() {
   a.rooms().setUpStanza();
   // The room form of the friend list, the requests' badge and the room chat.
   a.social().setUpStanza();
+  // The host's bots: the free place's button and the bot rows' remove buttons.
+  a.roomBots().setUpStanza();
 }
 
 ui::SpinningCoin* RoomScreen::spinningCoin(std::string_view name) {
