@@ -1,11 +1,13 @@
 #include "bench/load/load_clients.h"
 
+#include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <future>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -29,25 +31,33 @@ int64_t nowUs() {
       .count();
 }
 
+// The integer right after `needle` in a frame; -1 when absent.
+int64_t integerAfter(std::string_view frame, std::string_view needle) {
+  const size_t at = frame.find(needle);
+  if (at == std::string_view::npos) return -1;
+  int64_t value = -1;
+  const char* begin = frame.data() + at + needle.size();
+  if (std::from_chars(begin, frame.data() + frame.size(), value).ec != std::errc()) return -1;
+  return value;
+}
+
 // The integer after `"key",` in a delta's changes ([["ts",123],...]); -1 when absent.
-int64_t changeValue(const std::string& frame, const char* key) {
-  const std::string needle = std::string("[\"") + key + "\",";
-  size_t at = frame.find(needle);
-  if (at == std::string::npos) return -1;
-  return std::strtoll(frame.c_str() + at + needle.size(), nullptr, 10);
+int64_t changeValue(std::string_view frame, std::string_view key) {
+  const std::string needle = "[\"" + std::string(key) + "\",";
+  return integerAfter(frame, needle);
 }
 
 // The writer and timestamp inside an event of the table's record. A delta of a later write lists
 // the changed fields ([["by",3],["ts",...],...]); the first write to the absent record comes as
 // the whole record ([["",{"by":3,"ts":...}]]), and the service may send a value frame instead of
 // any delta. The common form is scanned; the others are parsed.
-bool eventStamp(const std::string& frame, bool isValue, int64_t* by, int64_t* ts) {
+bool eventStamp(std::string_view frame, bool isValue, int64_t* by, int64_t* ts) {
   if (!isValue) {
     *by = changeValue(frame, "by");
     *ts = changeValue(frame, "ts");
     if (*by >= 0 && *ts >= 0) return true;
   }
-  const Json f = Json::parse(frame, nullptr, false);
+  const Json f = Json::parse(frame.begin(), frame.end(), nullptr, false);
   if (!f.is_object()) return false;
   const Json* record = nullptr;
   if (isValue) {
@@ -74,7 +84,12 @@ struct LoadRun::Worker {
   asio::io_context io;
   std::thread thread;
   LoadCounters counters;
-  bool writing = false;
+  bool writing = false;   // the tables' timers write
+  bool counting = false;  // the counters count (from the start of the writing to takeCounters)
+  std::atomic<int64_t> inFlight{0};  // counted updates not yet answered
+  // The answers and events of an earlier step that arrive late are not this step's: events of
+  // writes stamped before this, and answers to ids below each player's countFromId.
+  int64_t countFromUs = 0;
   std::vector<std::unique_ptr<Table>> tables;
   std::deque<std::function<void()>> connectQueue;
   int connecting = 0;
@@ -92,6 +107,7 @@ struct Player : std::enable_shared_from_this<Player> {
   beast::flat_buffer buffer;
   std::deque<std::string> outgoing;
   uint64_t nextId = 1;
+  uint64_t countFromId = 0;  // the first update id of the counting window
   bool ready = false;
 
   void send(Json frame) {
@@ -109,7 +125,7 @@ struct Player : std::enable_shared_from_this<Player> {
   void failed();
   void connect(const LoadOptions& o, std::function<void(bool)> done);
   void read();
-  void onFrame(const std::string& text);
+  void onFrame(std::string_view text);
   void writeUpdate();
 };
 
@@ -167,43 +183,52 @@ void Player::connect(const LoadOptions& o, std::function<void(bool)> done) {
 void Player::read() {
   ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, size_t n) {
     if (ec) return self->failed();
-    std::string text = beast::buffers_to_string(self->buffer.data());
+    if (self->worker.counting) self->worker.counters.bytesReceived += n + (n < 126 ? 2 : n < 65536 ? 4 : 10);
+    const auto data = self->buffer.cdata();
+    self->onFrame(std::string_view(static_cast<const char*>(data.data()), data.size()));
     self->buffer.consume(self->buffer.size());
-    if (self->worker.writing) self->worker.counters.bytesReceived += n + (n < 126 ? 2 : n < 65536 ? 4 : 10);
-    self->onFrame(text);
     self->read();
   });
 }
 
-void Player::onFrame(const std::string& text) {
-  const bool isDelta = text.find("\"op\":\"delta\"") != std::string::npos;
-  const bool isValue = !isDelta && text.find("\"op\":\"value\"") != std::string::npos;
+void Player::onFrame(std::string_view text) {
+  constexpr auto npos = std::string_view::npos;
+  const bool isDelta = text.find("\"op\":\"delta\"") != npos;
+  const bool isValue = !isDelta && text.find("\"op\":\"value\"") != npos;
   if (isDelta || isValue) {
     // The value sent for the listen itself arrives before the writing starts.
     int64_t by = -1, ts = -1;
-    if (!worker.writing || !eventStamp(text, isValue, &by, &ts)) return;
+    if (!worker.counting || !eventStamp(text, isValue, &by, &ts) || ts < worker.countFromUs) return;
     ++worker.counters.eventsDelivered;
     if (by == index) return;  // the writer's own copy: counted, but the latency is the others'
     const int64_t us = nowUs() - ts;
     worker.counters.latencyUs.push_back(static_cast<uint32_t>(std::max<int64_t>(0, us)));
     return;
   }
-  if (text.find("\"op\":\"error\"") != std::string::npos) {
+  const bool isError = text.find("\"op\":\"error\"") != npos;
+  if (!isError && text.find("\"op\":\"ack\"") == npos) return;
+  // An answer: ids 1..3 are hello, signIn and listen; later ones are updates. An update refused
+  // is answered, but not acknowledged.
+  const int64_t answerId = integerAfter(text, "\"id\":");
+  const bool counted = worker.counting && answerId > 3 && static_cast<uint64_t>(answerId) >= countFromId;
+  if (isError) {
     ++worker.counters.errors;
+    if (counted) --worker.inFlight;
     return;
   }
-  // An ack: ids 1..3 are hello, signIn and listen; later ones are updates.
-  if (text.find("\"op\":\"ack\"") == std::string::npos) return;
-  auto f = Json::parse(text, nullptr, false);
-  const uint64_t ackId = f.is_object() ? f.value("id", uint64_t{0}) : 0;
-  if (ackId == 2 && credential.empty() && f.contains("credential") && f["credential"].is_string()) {
-    credential = f["credential"].get<std::string>();
-  } else if (ackId == 3 && !ready) {
+  if (answerId == 2 && credential.empty()) {
+    auto f = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (f.is_object() && f.contains("credential") && f["credential"].is_string()) {
+      credential = f["credential"].get<std::string>();
+    }
+  } else if (answerId == 3 && !ready) {
     ready = true;
     ++table.readyPlayers;
     ++worker.listening;
-  } else if (ackId > 3) {
-    if (worker.writing) ++worker.counters.updatesAcked;
+  } else if (counted) {
+    ++worker.counters.updatesAcked;
+    worker.counters.eventsExpected += static_cast<uint64_t>(table.readyPlayers);
+    --worker.inFlight;
     if (table.intervalUs == 0 && worker.writing) table.tick();
   }
 }
@@ -212,6 +237,7 @@ void Player::writeUpdate() {
   if (!ready) return;
   const int next = (index + 1) % static_cast<int>(table.players.size());
   ++worker.counters.updatesSent;
+  ++worker.inFlight;
   send({{"op", "update"},
         {"path", table.path},
         {"values",
@@ -226,7 +252,6 @@ LoadRun::LoadRun(LoadOptions options) : options_(std::move(options)) {
   for (int t = 0; t < options_.tables; ++t) {
     Worker& w = *workers_[t % workers_.size()];
     auto table = std::make_unique<Table>(w, t);
-    if (options_.rate > 0) table->intervalUs = static_cast<int64_t>(1e6 * options_.tables / options_.rate);
     for (int p = 0; p < options_.playersPerTable; ++p) {
       const size_t client = static_cast<size_t>(t) * options_.playersPerTable + p;
       std::string credential = client < options_.credentials.size() ? options_.credentials[client] : "";
@@ -280,11 +305,16 @@ void LoadRun::connectAll() {
 void LoadRun::startWriting() {
   for (auto& wp : workers_) {
     Worker* w = wp.get();
-    asio::post(w->io, [w, tables = options_.tables] {
+    const int64_t intervalUs = options_.rate > 0 ? static_cast<int64_t>(1e6 * options_.tables / options_.rate) : 0;
+    asio::post(w->io, [w, tables = options_.tables, intervalUs] {
       w->writing = true;
+      w->counting = true;
+      w->countFromUs = nowUs();
       // The tables' first writes are spread evenly over one interval, table n at n / tables of it,
       // so the writes of all tables, whatever thread they are on, come at an even pace.
       for (auto& table : w->tables) {
+        table->intervalUs = intervalUs;
+        for (auto& player : table->players) player->countFromId = player->nextId;
         const int64_t offset = table->intervalUs * table->number / tables;
         table->timer.expires_after(std::chrono::microseconds(offset));
         table->timer.async_wait([t = table.get()](beast::error_code ec) {
@@ -320,6 +350,41 @@ std::vector<std::string> LoadRun::credentials() const {
   return all;
 }
 
+uint64_t LoadRun::updatesInFlight() const {
+  int64_t n = 0;
+  for (auto& w : workers_) n += w->inFlight.load();
+  return n > 0 ? static_cast<uint64_t>(n) : 0;
+}
+
+namespace {
+
+void mergeInto(LoadCounters& total, const LoadCounters& c) {
+  total.updatesSent += c.updatesSent;
+  total.updatesAcked += c.updatesAcked;
+  total.eventsExpected += c.eventsExpected;
+  total.eventsDelivered += c.eventsDelivered;
+  total.bytesReceived += c.bytesReceived;
+  total.errors += c.errors;
+  total.latencyUs.insert(total.latencyUs.end(), c.latencyUs.begin(), c.latencyUs.end());
+}
+
+}  // namespace
+
+LoadCounters LoadRun::takeCounters() {
+  LoadCounters total;
+  for (auto& wp : workers_) {
+    Worker* w = wp.get();
+    std::promise<LoadCounters> taken;
+    asio::post(w->io, [w, &taken] {
+      w->counting = false;
+      w->inFlight = 0;
+      taken.set_value(std::exchange(w->counters, LoadCounters{}));
+    });
+    mergeInto(total, taken.get_future().get());
+  }
+  return total;
+}
+
 int LoadRun::readyClients() const {
   int n = 0;
   for (auto& w : workers_) n += w->listening.load();
@@ -331,13 +396,7 @@ LoadCounters LoadRun::finish() {
   for (auto& w : workers_) {
     w->io.stop();
     if (w->thread.joinable()) w->thread.join();
-    const LoadCounters& c = w->counters;
-    total.updatesSent += c.updatesSent;
-    total.updatesAcked += c.updatesAcked;
-    total.eventsDelivered += c.eventsDelivered;
-    total.bytesReceived += c.bytesReceived;
-    total.errors += c.errors;
-    total.latencyUs.insert(total.latencyUs.end(), c.latencyUs.begin(), c.latencyUs.end());
+    mergeInto(total, w->counters);
   }
   return total;
 }
