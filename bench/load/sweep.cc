@@ -318,9 +318,8 @@ int runSweep(const SweepOptions& o) {
       }
       std::printf("  | %s x the baseline", ratio(heldEvents(&c), heldEvents(b)).c_str());
     }
-    if (c.threads != 1) {
-      auto one = byKey.find({c.server, c.clients});
-      std::printf("  | %s x 1 %s", ratio(heldEvents(&c), one == byKey.end() ? -1 : heldEvents(one->second)).c_str(),
+    if (auto one = byKey.find({c.server, c.clients}); c.threads != 1 && one != byKey.end()) {
+      std::printf("  | %s x 1 %s", ratio(heldEvents(&c), heldEvents(one->second)).c_str(),
                   c.server == "baseline" ? "thread" : "loop");
     }
     std::printf("\n");
