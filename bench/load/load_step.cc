@@ -13,7 +13,6 @@
 
 namespace tarvola::load {
 
-
 double percentileMs(std::vector<uint32_t>& v, double p) {
   if (v.empty()) return 0;
   const size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1)));

@@ -19,7 +19,6 @@
 
 namespace tarvola::load {
 
-
 namespace {
 
 struct Step {
