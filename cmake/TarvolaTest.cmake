@@ -1,5 +1,5 @@
 # tarvola_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#              [DEFINITIONS <definitions...>] [OPTIONS <compile options...>] [DEPENDS <targets...>])
+#              [DEFINITIONS <definitions...>] [OPTIONS <compile options...>] [DEPENDS <targets...>] [LOOPS])
 #
 # One GoogleTest executable registered with ctest. Tests are listed when ctest runs
 # (PRE_TEST discovery), so a build never executes test binaries. Without TARVOLA_BUILD_TESTS
@@ -9,7 +9,7 @@ function(tarvola_test name)
   if(NOT TARVOLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;DEFINITIONS;OPTIONS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "LOOPS" "" "SOURCES;LIBS;LABELS;DEFINITIONS;OPTIONS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_DEFINITIONS)
@@ -29,4 +29,13 @@ function(tarvola_test name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # LOOPS: the tests start real tarvola-db processes; they run a second time with the service on
+  # four event loops (server/testing/loop_arguments.h), named loops4.<test>.
+  if(T_LOOPS)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX loops4.
+      PROPERTIES ${properties} ENVIRONMENT TARVOLA_DB_LOOPS=4
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
 endfunction()

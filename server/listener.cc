@@ -1,12 +1,12 @@
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 
 #include "server/network.h"
 #include "server/http_session.h"
 
 namespace tarvola::server {
 
-Listener::Listener(boost::asio::io_context& ioc, NetworkContext& context)
-    : ioc_(ioc), context_(context), acceptor_(ioc) {}
+Listener::Listener(boost::asio::io_context& ioc, std::vector<LoopTarget> loops)
+    : loops_(std::move(loops)), acceptor_(ioc) {}
 
 bool Listener::listen(const boost::asio::ip::tcp::endpoint& endpoint, std::string* error) {
   beast::error_code ec;
@@ -28,14 +28,20 @@ void Listener::stop() {
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(ioc_, [self = shared_from_this()](beast::error_code ec, boost::asio::ip::tcp::socket socket) {
+  LoopTarget& target = loops_[next_];
+  acceptor_.async_accept(target.ioc, [self = shared_from_this(), &target](beast::error_code ec,
+                                                                         boost::asio::ip::tcp::socket socket) {
     if (ec == boost::asio::error::operation_aborted || !self->acceptor_.is_open()) return;
     if (!ec) {
       socket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
-      std::make_shared<HttpSession>(std::move(socket), self->context_)->run();
+      self->next_ = (self->next_ + 1) % self->loops_.size();
+      // The connection's socket belongs to its loop; it starts there, on that loop's thread.
+      boost::asio::post(target.ioc, [socket = std::move(socket), &context = target.context]() mutable {
+        std::make_shared<HttpSession>(std::move(socket), context)->run();
+      });
     } else {
       // Out of descriptors and the like: keep accepting; the cause is logged once per failure.
-      self->context_.log("accept: " + ec.message());
+      target.context.log("accept: " + ec.message());
     }
     self->accept();
   });

@@ -16,6 +16,7 @@ LoginBudgets::LoginBudgets(const CoreLimits& limits)
 FailureBudget LoginBudgets::forConnection() const { return FailureBudget(perSecondPerConnection_, burstPerConnection_); }
 
 bool LoginBudgets::allows(FailureBudget& connection, const std::string& user, int64_t nowMs) {
+  std::lock_guard lock(mutex_);
   FailureBudget& name = forUser(user, nowMs);
   if (!connection.allows(nowMs)) return false;
   auto checking = beingChecked_.find(user);
@@ -25,14 +26,21 @@ bool LoginBudgets::allows(FailureBudget& connection, const std::string& user, in
   return ifTheyAllFail.allows(nowMs);
 }
 
-void LoginBudgets::checking(const std::string& user) { ++beingChecked_[user]; }
+void LoginBudgets::checking(const std::string& user) {
+  std::lock_guard lock(mutex_);
+  ++beingChecked_[user];
+}
 
 void LoginBudgets::checked(const std::string& user) {
+  std::lock_guard lock(mutex_);
   auto it = beingChecked_.find(user);
   if (it != beingChecked_.end() && --it->second == 0) beingChecked_.erase(it);
 }
 
-void LoginBudgets::failed(const std::string& user, int64_t nowMs) { forUser(user, nowMs).failed(nowMs); }
+void LoginBudgets::failed(const std::string& user, int64_t nowMs) {
+  std::lock_guard lock(mutex_);
+  forUser(user, nowMs).failed(nowMs);
+}
 
 FailureBudget& LoginBudgets::forUser(const std::string& user, int64_t nowMs) {
   auto it = users_.find(user);

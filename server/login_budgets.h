@@ -3,8 +3,11 @@
 // `operator` attempts, and one per user name whatever the connection, so that a guesser cannot
 // start afresh by reconnecting. Checks still running count against the name's budget as failures,
 // so parallel connections cannot guess past it while the verifier works.
+//
+// One object serves every event loop of the service (server/loop_hub.h): its methods lock.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -38,6 +41,7 @@ class LoginBudgets {
   double perSecondPerConnection_;
   double burstPerConnection_;
   size_t maxUsers_;
+  std::mutex mutex_;
   std::unordered_map<std::string, FailureBudget> users_;
   std::unordered_map<std::string, size_t> beingChecked_;  // by user name; no zero entries
 };

@@ -8,18 +8,22 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <nlohmann/json.hpp>
 
 #include "db/access_rules.h"
 #include "platform/folder_lock.h"
 #include "server/http_routes.h"
 #include "server/journal_store.h"
+#include "server/loop_hub.h"
 #include "server/network.h"
 #include "server/password_verifier_pool.h"
 #include "server/service_core.h"
@@ -122,9 +126,21 @@ int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) then makes a write fail, which stops the service cleanly (exit 70
   // below), instead of the signal killing it.
   std::signal(SIGXFSZ, SIG_IGN);
-  asio::io_context ioc(1);
+
+  // The event loops: each an io_context with a thread of its own (the first is this one), a core
+  // with its share of the connections, and the network context its sessions use. The first loop
+  // also accepts, takes the journal's reports and runs the timers.
+  // The io_contexts come first, so that they outlive everything that posts to them.
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  for (int i = 0; i < settings->loops; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+  asio::io_context& ioc = *contexts.front();
+
+  // The journal reports durable writes on the first loop, under the hub's lock, as any call into
+  // the store is made.
+  server::LoopHub* hub = nullptr;
   auto store = server::JournalStore::open(
-      server::posixStorageEnv(), settings->dataDir, [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); },
+      server::posixStorageEnv(), settings->dataDir,
+      [&ioc, &hub](std::function<void()> fn) { asio::post(ioc, [&hub, fn = std::move(fn)] { hub->locked(fn); }); },
       [](const std::string& reason) {
         // Durability can no longer be promised: stop at once; the next start recovers the journal.
         logLine("storage failure, stopping: " + reason);
@@ -135,34 +151,61 @@ int main(int argc, char** argv) {
     logLine("cannot open the data directory: " + error);
     return 1;
   }
+  server::LoopHub loopHub(*store, settings->limits);
+  hub = &loopHub;
 
-  // Login password checks run on their own threads; their answers come back onto the loop. The
-  // pool outlives the core (declared first), and answers still queued at exit are never run.
+  // Login password checks run on their own threads, shared by the loops; each answer comes back
+  // onto the loop that asked. The pool outlives the cores (declared first), and answers still
+  // queued at exit are never run.
   std::unique_ptr<server::PasswordVerifierPool> verifier;
   try {
     verifier = std::make_unique<server::PasswordVerifierPool>(
         server::PasswordVerifierPool::Options{.threads = static_cast<size_t>(settings->loginThreads)},
-        [&ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); });
+        [](std::function<void()> fn) { fn(); });
   } catch (const std::exception& e) {
     logLine(std::string("cannot start the login threads: ") + e.what());
     return 1;
   }
-  server::ServiceCore core(*store, *rules, settings->limits, unixMs, logLine, verifier.get());
+  struct Loop {
+    asio::io_context& ioc;
+    std::unique_ptr<server::LoopVerifier> verifier;
+    std::unique_ptr<server::ServiceCore> core;
+    std::unique_ptr<server::NetworkContext> context;
+  };
+  std::vector<std::unique_ptr<Loop>> loops;
+  for (auto& context : contexts) loops.push_back(std::make_unique<Loop>(Loop{*context, nullptr, nullptr, nullptr}));
+  for (auto& loop : loops) {
+    auto post = [&ioc = loop->ioc](std::function<void()> fn) { asio::post(ioc, std::move(fn)); };
+    loop->verifier = std::make_unique<server::LoopVerifier>(*verifier, post);
+    loop->core = std::make_unique<server::ServiceCore>(loopHub, post, *rules, settings->limits, unixMs, logLine,
+                                                       loop->verifier.get());
+    for (const auto& [path, orderBy] : settings->indexes) loop->core->keepIndex(path, orderBy);
+    loop->core->setOperatorCredential(settings->operatorKey);
+  }
   for (const auto& [path, orderBy] : settings->indexes) {
-    core.keepIndex(path, orderBy);
     logLine("ordered index: " + db::joinPath(path) + " by " + db::joinPath(orderBy));
   }
-  core.setOperatorCredential(settings->operatorKey);
+  const bool operatorEnabled = loops.front()->core->operatorEnabled();
   if (!settings->operatorKey.empty()) sodium_memzero(settings->operatorKey.data(), settings->operatorKey.size());
   settings->operatorKey.clear();
   unsetenv("TARVOLA_OPERATOR_KEY");  // not handed on to anything this process starts
-  logLine(core.operatorEnabled() ? "operator access enabled" : "operator access disabled (no operator credential)");
-  server::HttpRoutes routes(server::makeSpeedFiles(settings->speedFileSizes), unixMs, [&core] {
-    return nlohmann::json{{"status", "ok"}, {"rev", core.revision()}, {"connections", core.sessionCount()}}.dump();
+  logLine(operatorEnabled ? "operator access enabled" : "operator access disabled (no operator credential)");
+  if (loops.size() > 1) logLine(std::to_string(loops.size()) + " event loops");
+  server::HttpRoutes routes(server::makeSpeedFiles(settings->speedFileSizes), unixMs, [&loopHub] {
+    return nlohmann::json{{"status", "ok"}, {"rev", loopHub.revision()}, {"connections", loopHub.connections()}}.dump();
   });
-  server::NetworkContext context{core, routes, settings->limits, logLine};
-  context.logConnectionEnds = settings->logConnectionEnds;
-  auto listener = std::make_shared<server::Listener>(ioc, context);
+  std::vector<server::LoopTarget> targets;
+  for (auto& loop : loops) {
+    loop->context = std::make_unique<server::NetworkContext>(*loop->core, routes, settings->limits, logLine);
+    loop->context->logConnectionEnds = settings->logConnectionEnds;
+    targets.push_back({loop->ioc, *loop->context});
+  }
+  auto liveSessions = [&loops] {
+    size_t live = 0;
+    for (const auto& loop : loops) live += loop->context->liveSessions.load();
+    return live;
+  };
+  auto listener = std::make_shared<server::Listener>(ioc, targets);
   if (!listener->listen(*endpoint, &error)) {
     logLine("cannot listen on " + settings->listen + ": " + error);
     return 1;
@@ -177,32 +220,54 @@ int main(int argc, char** argv) {
   asio::steady_timer snapshotTimer(ioc);
   auto lastSnapshot = std::chrono::steady_clock::now();
   every(snapshotTimer, std::chrono::seconds(1), [&] {
-    auto now = std::chrono::steady_clock::now();
-    bool due = store->recordsSinceSnapshot() > 0 &&
-               now - lastSnapshot >= std::chrono::seconds(settings->snapshotIntervalS);
-    if (due || store->recordsSinceSnapshot() >= settings->snapshotRecords) {
-      if (store->snapshot()) lastSnapshot = now;
-    }
+    loopHub.locked([&] {
+      auto now = std::chrono::steady_clock::now();
+      bool due = store->recordsSinceSnapshot() > 0 &&
+                 now - lastSnapshot >= std::chrono::seconds(settings->snapshotIntervalS);
+      if (due || store->recordsSinceSnapshot() >= settings->snapshotRecords) {
+        if (store->snapshot()) lastSnapshot = now;
+      }
+    });
   });
 
-  // SIGTERM/SIGINT: stop accepting, run every connection's on-disconnect writes, make them
-  // durable, say goodbye (1001), and stop once the connections are gone (or after a grace period).
+  // SIGTERM/SIGINT: stop accepting, run every connection's on-disconnect writes (each loop its
+  // own), make them durable, say goodbye (1001), and stop once the connections are gone (or after
+  // a grace period).
   asio::signal_set signals(ioc, SIGTERM, SIGINT);
   asio::steady_timer grace(ioc);
+  size_t loopsClosed = 0;
+  auto stopAll = [&loops] {
+    for (auto& loop : loops) loop->ioc.stop();
+  };
   signals.async_wait([&](boost::system::error_code ec, int) {
     if (ec) return;
     logLine("shutting down");
     listener->stop();
     snapshotTimer.cancel();
-    core.closeAll(1001, "service shutting down");
-    store->flush();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    every(grace, std::chrono::milliseconds(20), [&, deadline] {
-      if (context.liveSessions == 0 || std::chrono::steady_clock::now() >= deadline) ioc.stop();
-    });
+    for (auto& loop : loops) {
+      asio::post(loop->ioc, [&, core = loop->core.get()] {
+        core->closeAll(1001, "service shutting down");
+        asio::post(ioc, [&] {
+          if (++loopsClosed < loops.size()) return;
+          loopHub.locked([&] { store->flush(); });
+          auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+          every(grace, std::chrono::milliseconds(20), [&, deadline] {
+            if (liveSessions() == 0 || std::chrono::steady_clock::now() >= deadline) stopAll();
+          });
+        });
+      });
+    }
   });
 
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < loops.size(); ++i) {
+    keepRunning.push_back(asio::make_work_guard(loops[i]->ioc));
+    threads.emplace_back([&ioc = loops[i]->ioc] { ioc.run(); });
+  }
   ioc.run();
-  store->flush();
+  stopAll();
+  for (auto& thread : threads) thread.join();
+  loopHub.locked([&] { store->flush(); });
   return 0;
 }

@@ -77,4 +77,10 @@ void PasswordVerifierPool::work() {
   }
 }
 
+bool LoopVerifier::verify(std::string stored, std::string typed, Done done) {
+  return pool_.verify(std::move(stored), std::move(typed), [post = post_, done = std::move(done)](db::PasswordCheck result) {
+    post([done, result] { done(result); });
+  });
+}
+
 }  // namespace tarvola::server

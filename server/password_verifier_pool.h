@@ -62,4 +62,16 @@ class PasswordVerifierPool final : public PasswordVerifier {
   std::vector<std::thread> threads_;
 };
 
+// The verifier of one event loop where several loops share a pool (built with a Post that runs its
+// function at once, on the worker): each answer is posted onto the loop whose core asked.
+class LoopVerifier final : public PasswordVerifier {
+ public:
+  LoopVerifier(PasswordVerifier& pool, PasswordVerifierPool::Post post) : pool_(pool), post_(std::move(post)) {}
+  bool verify(std::string stored, std::string typed, Done done) override;
+
+ private:
+  PasswordVerifier& pool_;
+  const PasswordVerifierPool::Post post_;
+};
+
 }  // namespace tarvola::server

@@ -66,19 +66,42 @@ std::vector<ServiceCore::OpInfo> ServiceCore::opTable() {
 
 ServiceCore::ServiceCore(Store& store, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
                          PasswordVerifier* verifier)
-    : store_(store),
+    : ServiceCore(store, std::make_unique<LoopHub>(store, limits), rules, limits, std::move(now), std::move(log),
+                  verifier) {}
+
+ServiceCore::ServiceCore(Store& store, std::unique_ptr<LoopHub> ownHub, const db::AccessRules& rules, CoreLimits limits,
+                         NowMs now, Log log, PasswordVerifier* verifier)
+    : ServiceCore(*ownHub, nullptr, rules, limits, std::move(now), std::move(log), verifier) {
+  ownHub_ = std::move(ownHub);
+  ownStore_ = &store;
+}
+
+ServiceCore::ServiceCore(LoopHub& hub, Post post, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
+                         PasswordVerifier* verifier)
+    : hub_(hub),
+      post_(std::move(post)),
+      inbox_(std::make_unique<Inbox>(*this)),
       rules_(rules),
       limits_(limits),
       now_(std::move(now)),
       log_(std::move(log)),
       ownVerifier_(verifier ? nullptr : std::make_unique<InlinePasswordVerifier>()),
       verifier_(verifier ? *verifier : *ownVerifier_),
-      logins_(limits_) {
+      logins_(hub.logins()) {
   limits_.maxDepth = std::min(limits_.maxDepth, db::kMaxDepth);
-  store_.setDurableHandler([this] { release(); });
+  LoopHub::Snapshot joined = hub_.join(*inbox_);
+  viewRoot_ = joined.root;
+  viewRevision_ = joined.revision;
+  viewTicket_ = joined.ticket;
 }
 
-ServiceCore::~ServiceCore() { store_.setDurableHandler(nullptr); }
+ServiceCore::~ServiceCore() {
+  hub_.leave(*inbox_);
+  for (const auto& [id, session] : sessions_) {
+    hub_.forgetToken(session->token);
+    hub_.connectionClosed();
+  }
+}
 
 ServiceCore::SessionId ServiceCore::open(std::shared_ptr<SessionSink> sink, std::string peer) {
   auto session = std::make_unique<Session>();
@@ -88,6 +111,8 @@ ServiceCore::SessionId ServiceCore::open(std::shared_ptr<SessionSink> sink, std:
   session->token = "s-" + randomHex(16);
   session->failures = logins_.forConnection();
   SessionId id = session->id;
+  hub_.registerToken(session->token, *this, id);
+  hub_.connectionOpened();
   sessions_.emplace(id, std::move(session));
   return id;
 }
@@ -97,7 +122,7 @@ void ServiceCore::receiveBinary(SessionId id) {
   if (it == sessions_.end()) return;
   Session& session = *it->second;
   if (session.discarding) return;
-  if (session.awaitingLogin || session.dispatching || !session.held.empty()) {
+  if (session.awaitingLogin || session.awaitingResume || session.dispatching || !session.held.empty()) {
     return hold(session, Held{Held::Kind::Binary, {}});
   }
   dispatchBinary(session);
@@ -105,11 +130,13 @@ void ServiceCore::receiveBinary(SessionId id) {
 }
 
 void ServiceCore::receive(SessionId id, std::string_view text) {
+  // Each request is judged on the freshest view this loop can have.
+  if (post_) takeInCommits();
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return;
   Session& session = *it->second;
   if (session.discarding) return;
-  if (session.awaitingLogin || session.dispatching || !session.held.empty()) {
+  if (session.awaitingLogin || session.awaitingResume || session.dispatching || !session.held.empty()) {
     if (text.size() > limits_.maxFrameBytes) return hold(session, Held{Held::Kind::Oversized, {}});
     return hold(session, Held{Held::Kind::Text, std::string(text)});
   }
@@ -137,7 +164,7 @@ void ServiceCore::drainHeld(SessionId id) {
     auto it = sessions_.find(id);
     if (it == sessions_.end()) return;
     Session& session = *it->second;
-    if (session.awaitingLogin || session.dispatching || session.discarding || session.held.empty()) return;
+    if (session.awaitingLogin || session.awaitingResume || session.dispatching || session.discarding || session.held.empty()) return;
     Held next = std::move(session.held.front());
     session.held.pop_front();
     session.heldBytes -= next.text.size();
@@ -233,16 +260,18 @@ void ServiceCore::endSession(SessionId id) {
   if (it == sessions_.end()) return;
   std::unique_ptr<Session> session = std::move(it->second);
   sessions_.erase(it);
+  hub_.forgetToken(session->token);
+  hub_.connectionClosed();
   for (Held& held : session->held) wipeText(held.text);
   while (!session->subs.empty()) dropSubscription(*session, session->subs.begin()->first);
   for (const auto& registration : session->onDisconnect) {
-    // With the rights of the connection when it registered.
+    // With the rights of the connection when it registered, on the tree as it is when it runs.
     std::string denied;
-    if (!rules_.canWrite(registration.who, store_.root(), registration.batch, &denied)) {
+    commit([&](const db::NodePtr& latest, uint64_t) -> const db::WriteBatch* {
+      if (rules_.canWrite(registration.who, latest, registration.batch, &denied)) return &registration.batch;
       log_("on-disconnect write at " + registration.path + " refused by the rules at " + denied);
-      continue;
-    }
-    commit(registration.batch);
+      return nullptr;
+    });
   }
 }
 
@@ -280,23 +309,23 @@ void ServiceCore::emit(const std::shared_ptr<SessionSink>& sink, const Out& fram
 }
 
 void ServiceCore::emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFrame frame) {
-  if (outbox_.empty() && store_.durableTicket() >= store_.queuedTicket()) {
+  if (outbox_.empty() && durableTicket() >= queuedTicket()) {
     sink->sendFrame(std::move(frame));
     return;
   }
-  outbox_.push_back({store_.queuedTicket(), sink, std::move(frame)});
+  outbox_.push_back({queuedTicket(), sink, std::move(frame)});
 }
 
 void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason) {
-  if (outbox_.empty() && store_.durableTicket() >= store_.queuedTicket()) {
+  if (outbox_.empty() && durableTicket() >= queuedTicket()) {
     sink->close(code, std::move(reason));
     return;
   }
-  outbox_.push_back({store_.queuedTicket(), sink, OutgoingFrame(std::move(reason)), true, code});
+  outbox_.push_back({queuedTicket(), sink, OutgoingFrame(std::move(reason)), true, code});
 }
 
 void ServiceCore::release() {
-  const uint64_t durable = store_.durableTicket();
+  const uint64_t durable = durableTicket();
   while (!outbox_.empty() && outbox_.front().ticket <= durable) {
     Outgoing out = std::move(outbox_.front());
     outbox_.pop_front();

@@ -4,9 +4,13 @@
 // and produces the frames each connection must be sent (docs/protocol.md). The network layer is a
 // thin shell around it; tests and the fuzzer drive it directly.
 //
-// Threading: every method is called on one thread (the service's event loop), and the store's
-// durable handler runs there too. So the tree, the subscription index and the query windows need
-// no locks, and one connection's requests are applied strictly in order.
+// Threading: every method is called on one thread (its event loop). A service may run several
+// loops, each with a core of its own holding its connections, their subscriptions and query
+// windows, and a view of the tree (server/loop_hub.h): writes go through the hub's one commit
+// step, and every core takes in every commit in `rev` order, from its inbox. The subscription
+// index and the query windows are the core's own and need no locks, and one connection's requests
+// are applied strictly in order. A core built on a Store alone is the only loop of a hub of its
+// own, and runs the store's durable handler on its thread.
 //
 // Durability: no frame that shows a write leaves before the store reports that write durable (a new
 // device and a device's user binding count as writes: the ack of signIn, login, logout or a
@@ -26,6 +30,7 @@
 // signIn, logout, operator), service_login.cc (login, with its budgets in login_budgets.h),
 // service_reads.cc (get, listen, query, unlisten), service_writes.cc (set, remove, update, create,
 // the on-disconnect writes and the events of a commit).
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +49,7 @@
 #include "db/subscription_index.h"
 #include "server/accounts.h"
 #include "server/login_budgets.h"
+#include "server/loop_hub.h"
 #include "server/ordered_indexes.h"
 #include "server/outgoing_frame.h"
 #include "server/password_verifier.h"
@@ -99,7 +105,13 @@ class ServiceCore {
   using Log = std::function<void(const std::string&)>;
 
   // verifier: where login password checks go (it must outlive the core); none: checked at once.
+  // The only loop over store, on the thread that calls it.
   ServiceCore(Store& store, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
+              PasswordVerifier* verifier = nullptr);
+  // Runs fn on this core's loop thread, later (from any thread).
+  using Post = std::function<void(std::function<void()>)>;
+  // One of the loops of hub (which must outlive it); post puts work onto its thread.
+  ServiceCore(LoopHub& hub, Post post, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
               PasswordVerifier* verifier = nullptr);
   ~ServiceCore();
   ServiceCore(const ServiceCore&) = delete;
@@ -135,13 +147,16 @@ class ServiceCore {
 
   // Keeps the children of path ordered by orderBy from now on (server/ordered_indexes.h): the
   // queries on them that every reader sees whole are answered from the index.
-  void keepIndex(const db::Path& path, const db::Path& orderBy) { orderedIndexes_.keep(path, orderBy, store_.root()); }
+  void keepIndex(const db::Path& path, const db::Path& orderBy) { orderedIndexes_.keep(path, orderBy, tree()); }
 
   size_t sessionCount() const { return sessions_.size(); }
-  uint64_t revision() const { return store_.revision(); }
+  // The revision of this core's view (the hub's latest once its inbox is taken in).
+  uint64_t revision() const { return ownStore_ ? ownStore_->revision() : viewRevision_; }
   const CoreLimits& limits() const { return limits_; }
 
  private:
+  ServiceCore(Store& store, std::unique_ptr<LoopHub> ownHub, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
+              PasswordVerifier* verifier);
   struct Session;
   struct Listener;
   struct SharedQuery;
@@ -209,8 +224,29 @@ class ServiceCore {
                                               db::ChildWindow::RowView view) const;
   Out addedRows(const Session& session, const db::Path& path, const std::vector<db::ChildWindow::Child>& rows) const;
 
-  // Applies a checked batch and sends every affected subscription its event.
-  void commit(const db::WriteBatch& batch);
+  // The step of a write in the hub (LoopHub::commit), then every commit delivered so far is taken in,
+  // so that the events the write caused on this core are queued before its reply.
+  LoopHub::Outcome commit(const LoopHub::Decide& decide);
+  // Takes in the commits in the inbox, in order: the view moves on and every affected
+  // subscription of this core is sent its event.
+  void takeInCommits();
+  void takeIn(const LoopHub::Commit& commit);
+  // Posted when the inbox receives something: the commits, then the tasks.
+  void drainInbox();
+  // Runs task on this core's loop after the commits delivered so far (at once without a loop).
+  void onLoop(std::function<void()> task);
+  // A connection of another loop resumed one of ours: it ends here, on-disconnect writes and all.
+  void endResumed(SessionId id);
+  // Ours is the new connection: the old one has ended on its loop; hello is answered now.
+  void resumed(SessionId id, const Json& helloId);
+  void helloReply(Session& session, const Json& id);
+  // The tree as this core sees it. The only loop of its own hub reads the store itself, as does
+  // everything else on its thread.
+  const db::NodePtr& tree() const { return ownStore_ ? ownStore_->root() : viewRoot_; }
+  // A frame that shows the tree as this core sees it, or a device record it wrote, waits for this.
+  uint64_t queuedTicket() const { return ownStore_ ? ownStore_->queuedTicket() : std::max(viewTicket_, ownTicket_); }
+  uint64_t durableTicket() const { return ownStore_ ? ownStore_->durableTicket() : hub_.durableTicket(); }
+  void wrote(uint64_t ticket) { ownTicket_ = std::max(ownTicket_, ticket); }
   void endSession(SessionId id);
   void dropSubscription(Session& session, uint64_t sub);
   db::NodePtr visible(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const;
@@ -224,7 +260,18 @@ class ServiceCore {
   void fail(Session& session, const Json& id, const std::string& code, const std::string& message);
   void release();
 
-  Store& store_;
+  class Inbox;
+  std::unique_ptr<LoopHub> ownHub_;  // a core built on a Store alone
+  Store* ownStore_ = nullptr;        // its store
+  LoopHub& hub_;
+  Post post_;  // empty: the core's own hub, everything on the caller's thread
+  std::unique_ptr<Inbox> inbox_;
+  bool takingIn_ = false;
+  // The view: the tree as of the last commit taken in.
+  db::NodePtr viewRoot_;
+  uint64_t viewRevision_ = 0;
+  uint64_t viewTicket_ = 0;
+  uint64_t ownTicket_ = 0;  // the last device record this core queued, or a commit step's ticket
   const db::AccessRules& rules_;
   CoreLimits limits_;
   NowMs now_;
@@ -237,7 +284,7 @@ class ServiceCore {
 
   SessionId nextSession_ = 1;
   std::map<SessionId, std::unique_ptr<Session>> sessions_;
-  LoginBudgets logins_;
+  LoginBudgets& logins_;  // the hub's: a name's budget holds on every loop
 
   db::SubscriptionIndex index_;
   uint64_t nextIndexId_ = 1;

@@ -26,15 +26,44 @@ void ServiceCore::hello(Session& session, const Json& frame, const Json& id) {
   }
   session.greeted = true;
   if (const std::string* resume = stringField(frame, "resume")) {
-    for (auto& [otherId, other] : sessions_) {
-      if (otherId != session.id && other->token == *resume) {
-        auto sink = other->sink;
-        endSession(otherId);  // its on-disconnect writes land before anything of this connection
-        emitClose(sink, 1000, "resumed by a new connection");
-        break;
-      }
+    auto holder = hub_.holderOf(*resume);
+    if (holder && holder->core == this && holder->session != session.id) {
+      endResumed(holder->session);
+    } else if (holder && holder->core != this) {
+      // Its loop ends it; this connection waits, hello unanswered, until that has happened.
+      session.awaitingResume = true;
+      holder->core->onLoop([there = holder->core, old = holder->session, here = this, mine = session.id, id] {
+        there->endResumed(old);
+        here->onLoop([here, mine, id] { here->resumed(mine, id); });
+      });
+      return;
     }
   }
+  helloReply(session, id);
+}
+
+void ServiceCore::endResumed(SessionId id) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;  // gone meanwhile
+  auto sink = it->second->sink;
+  endSession(id);  // its on-disconnect writes land before anything of the new connection
+  emitClose(sink, 1000, "resumed by a new connection");
+}
+
+void ServiceCore::resumed(SessionId id, const Json& helloId) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  Session& session = *it->second;
+  session.awaitingResume = false;
+  if (session.discarding) return;
+  {
+    Dispatching dispatching(*this, session);
+    helloReply(session, helloId);
+  }
+  drainHeld(id);
+}
+
+void ServiceCore::helloReply(Session& session, const Json& id) {
   reply(session, id,
         {{"v", kProtocolVersion},
          {"server", kServerName},
@@ -57,9 +86,9 @@ void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
   if (field == frame.end() || field->is_null()) {
     // A new device takes over the connection's user, so the client keeps it with the new credential.
     IssuedCredential issued = issueDeviceCredential();
-    store_.addDevice(issued.device, issued.secretHash);
+    wrote(hub_.addDevice(issued.device, issued.secretHash));
     session.who.device = issued.device;
-    if (!session.who.user.empty()) store_.bindDeviceUser(issued.device, session.who.user);
+    if (!session.who.user.empty()) wrote(hub_.bindDeviceUser(issued.device, session.who.user));
     identityChanged(session);
     Out fields = {{"device", issued.device}, {"credential", issued.credential}, {"created", true}};
     if (!session.who.user.empty()) fields["user"] = session.who.user;
@@ -70,14 +99,14 @@ void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
   if (!parseCredential(field->get<std::string>(), &device, &secret)) {
     return fail(session, id, "auth_failed", "malformed credential");
   }
-  auto stored = store_.deviceSecretHash(device);
+  auto stored = hub_.deviceSecretHash(device);
   if (!stored || !sameHash(*stored, hashSecret(secret))) {
     return fail(session, id, "auth_failed", "unknown credential");
   }
   // A known device brings its binding: the client signs in again after a restart or a
   // reconnection with the credential alone, and is the user it last logged in as (or nobody).
   session.who.device = device;
-  session.who.user = store_.deviceUser(device);
+  session.who.user = hub_.deviceUser(device);
   identityChanged(session);
   Out fields = {{"device", device}, {"created", false}};
   if (!session.who.user.empty()) fields["user"] = session.who.user;
@@ -86,7 +115,7 @@ void ServiceCore::signIn(Session& session, const Json& frame, const Json& id) {
 
 void ServiceCore::bindUser(Session& session, const std::string& user) {
   session.who.user = user;
-  if (!session.who.device.empty()) store_.bindDeviceUser(session.who.device, user);
+  if (!session.who.device.empty()) wrote(hub_.bindDeviceUser(session.who.device, user));
 }
 
 void ServiceCore::logout(Session& session, const Json&, const Json& id) {

@@ -24,7 +24,7 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
   };
   // The check the in-memory database makes (db::checkLogin), in two steps: the lookup is cheap and
   // answered now; the password check goes to the verifier, which may answer later.
-  db::NodePtr stored = db::nodeAt(store_.root(), db::Path{"users", *user, "password"});
+  db::NodePtr stored = db::nodeAt(tree(), db::Path{"users", *user, "password"});
   if (!stored) return refuse("user_not_found", "no such user");
   Json storedText = db::nodeToJson(stored);
   if (!storedText.is_string()) return refuse("auth_failed", "the stored password cannot be checked");
@@ -62,7 +62,7 @@ void ServiceCore::loginChecked(SessionId sessionId, const std::string& user, con
     // The password changed, or the account went, while the check ran: the typed password matched
     // one that no longer opens anything.
     if (result == db::PasswordCheck::Match &&
-        !db::deepEqual(checked, db::nodeAt(store_.root(), db::Path{"users", user, "password"}))) {
+        !db::deepEqual(checked, db::nodeAt(tree(), db::Path{"users", user, "password"}))) {
       result = db::PasswordCheck::Mismatch;
     }
     const int64_t now = now_();

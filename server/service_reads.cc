@@ -15,8 +15,8 @@ void ServiceCore::get(Session& session, const Json& frame, const Json& id) {
   auto path = requestPath(frame, true, &code, &why);
   if (!path) return fail(session, id, code, why);
   if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
-  db::NodePtr node = visible(session.who, *path, db::nodeAt(store_.root(), *path));
-  reply(session, id, {{"value", db::nodeToOrderedJson(node)}, {"rev", store_.revision()}});
+  db::NodePtr node = visible(session.who, *path, db::nodeAt(tree(), *path));
+  reply(session, id, {{"value", db::nodeToOrderedJson(node)}, {"rev", revision()}});
 }
 
 db::NodePtr ServiceCore::visible(const db::AuthIdentity& who, const db::Path& path, const db::NodePtr& node) const {
@@ -38,12 +38,12 @@ void ServiceCore::listen(Session& session, const Json& frame, const Json& id) {
   if (session.subs.size() >= limits_.maxSubscriptions) return fail(session, id, "too_many_subscriptions", "subscription limit reached");
   if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
   uint64_t indexId = nextIndexId_++;
-  db::NodePtr value = visible(session.who, *path, db::nodeAt(store_.root(), *path));
+  db::NodePtr value = visible(session.who, *path, db::nodeAt(tree(), *path));
   listeners_.emplace(indexId, Listener{session.id, sub, *path, value});
   index_.add(indexId, *path);
   session.subs[sub] = {indexId, false};
-  emit(session.sink, {{"op", "value"}, {"sub", sub}, {"rev", store_.revision()}, {"value", db::nodeToOrderedJson(value)}});
-  reply(session, id, {{"rev", store_.revision()}});
+  emit(session.sink, {{"op", "value"}, {"sub", sub}, {"rev", revision()}, {"value", db::nodeToOrderedJson(value)}});
+  reply(session, id, {{"rev", revision()}});
 }
 
 void ServiceCore::query(Session& session, const Json& frame, const Json& id) {
@@ -67,10 +67,10 @@ void ServiceCore::query(Session& session, const Json& frame, const Json& id) {
 
   uint64_t indexId = joinQuery(session, sub, *path, *orderBy, limit);
   session.subs[sub] = {indexId, true};
-  emit(session.sink, {{"op", "children"}, {"sub", sub}, {"rev", store_.revision()},
+  emit(session.sink, {{"op", "children"}, {"sub", sub}, {"rev", revision()},
                       {"added", addedRows(session, *path, queries_.at(indexId).window->window())},
                       {"removed", Json::array()}});
-  reply(session, id, {{"rev", store_.revision()}});
+  reply(session, id, {{"rev", revision()}});
 }
 
 namespace {
@@ -129,7 +129,7 @@ std::unique_ptr<db::QueryWindow> ServiceCore::makeWindow(const db::Path& path, c
     return std::make_unique<db::IndexedWindow>(*index, limit);
   }
   auto window = std::make_unique<db::ChildWindow>(path, orderBy, limit, std::move(view));
-  window->reset(store_.root());
+  window->reset(tree());
   return window;
 }
 
@@ -155,11 +155,11 @@ ServiceCore::Out ServiceCore::addedRows(const Session& session, const db::Path& 
 }
 
 void ServiceCore::identityChanged(Session& session) {
-  const uint64_t rev = store_.revision();
+  const uint64_t rev = revision();
   for (auto& [sub, ref] : session.subs) {
     if (!ref.isQuery) {
       Listener& listener = listeners_.at(ref.indexId);
-      db::NodePtr now = seenBy(session.who, listener.path, db::nodeAt(store_.root(), listener.path));
+      db::NodePtr now = seenBy(session.who, listener.path, db::nodeAt(tree(), listener.path));
       if (db::deepEqual(now, listener.lastSent)) continue;
       db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
       listener.lastSent = now;

@@ -3,6 +3,8 @@
 // the core's own files (service_core.cc and the op handlers beside it).
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <set>
@@ -47,6 +49,9 @@ struct ServiceCore::Session {
   std::vector<Registration> onDisconnect;  // in registration order
   // A login's password is being checked: the frames after it wait in held, in arrival order.
   bool awaitingLogin = false;
+  // Its hello resumed a connection of another loop: the frames after it wait until that one has
+  // ended there (its on-disconnect writes applied), and hello is answered then.
+  bool awaitingResume = false;
   bool dispatching = false;  // one of its frames is being handled (a verifier may answer within it)
   bool discarding = false;   // closed for holding too much: nothing more is handled or answered
   std::deque<Held> held;
@@ -67,6 +72,64 @@ class ServiceCore::Dispatching {
  private:
   ServiceCore& core_;
   SessionId id_;
+};
+
+// The core's mailbox in the hub: commits in `rev` order and tasks from other loops, taken in on
+// the core's thread. Filled from any thread; a drain is posted when it receives something and
+// none is pending.
+class ServiceCore::Inbox final : public LoopHub::Loop {
+ public:
+  explicit Inbox(ServiceCore& core) : core_(core) {}
+  void deliver(std::shared_ptr<const LoopHub::Commit> commit) override {
+    std::lock_guard lock(mutex_);
+    commits_.push_back(std::move(commit));
+    wakeLocked();
+  }
+  void durableMoved() override {
+    if (!core_.post_) return core_.release();  // the core's own hub: on its thread already
+    std::lock_guard lock(mutex_);
+    if (releasePending_) return;
+    releasePending_ = true;
+    core_.post_([&core = core_] {
+      {
+        std::lock_guard lock(core.inbox_->mutex_);
+        core.inbox_->releasePending_ = false;
+      }
+      core.release();
+    });
+  }
+  void run(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    wakeLocked();
+  }
+  // A drain begins: whatever arrives from now on posts another.
+  void beginDrain() {
+    std::lock_guard lock(mutex_);
+    drainPending_ = false;
+  }
+  std::deque<std::shared_ptr<const LoopHub::Commit>> takeCommits() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(commits_, {});
+  }
+  std::deque<std::function<void()>> takeTasks() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(tasks_, {});
+  }
+
+ private:
+  void wakeLocked() {
+    if (!core_.post_ || drainPending_) return;
+    drainPending_ = true;
+    core_.post_([&core = core_] { core.drainInbox(); });
+  }
+
+  ServiceCore& core_;
+  std::mutex mutex_;
+  std::deque<std::shared_ptr<const LoopHub::Commit>> commits_;
+  std::deque<std::function<void()>> tasks_;
+  bool drainPending_ = false;
+  bool releasePending_ = false;
 };
 
 struct ServiceCore::Listener {

@@ -51,43 +51,44 @@ void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
   // the rules see it with that identity (the owner's rights) and it stays bound afterwards. A
   // record without a password is no account (others' inbox or friend writes to a free name): the
   // registration replaces it, or anyone could make a name unregistrable by writing to it.
-  db::AuthIdentity who = session.who;
-  bool registers = false;
-  if (op == "create") {
-    if (batch.size() != 1 || !batch[0].node) return fail(session, id, "invalid_value", "create needs a value that stores something");
-    const bool registration = path->size() == 2 && (*path)[0] == "users";
-    const bool taken = registration ? db::holdsAccount(store_.root(), (*path)[1]) : db::nodeAt(store_.root(), *path) != nullptr;
-    if (taken) {
-      // "Already there" tells what is there: only to a connection that may read the path or could
-      // have written it. Anyone else gets the refusal an absent path would give. (Whether a name is
-      // registered is public: it is what registration answers.)
-      std::string denied;
-      if (!registration && !rules_.canRead(who, *path) && !rules_.canWrite(who, store_.root(), batch, &denied)) {
-        return fail(session, id, "permission_denied", "write denied at " + denied);
-      }
-      return reply(session, id, {{"created", false}, {"rev", store_.revision()}});
-    }
-    if (registration) {
-      registers = true;
-      who.user = (*path)[1];
-    }
+  const bool registration = op == "create" && path->size() == 2 && (*path)[0] == "users";
+  if (op == "create" && (batch.size() != 1 || !batch[0].node)) {
+    return fail(session, id, "invalid_value", "create needs a value that stores something");
   }
+  // Judged on the latest tree in the commit step, so that two creates of one path on two loops
+  // cannot both find it free.
+  enum class Verdict { Applied, Taken, Denied } verdict = Verdict::Denied;
   std::string denied;
-  if (!rules_.canWrite(who, store_.root(), batch, &denied)) {
-    return fail(session, id, "permission_denied", "write denied at " + denied);
-  }
-  commit(batch);
-  Out fields = {{"rev", store_.revision()}};
+  const LoopHub::Outcome outcome = commit([&](const db::NodePtr& latest, uint64_t) -> const db::WriteBatch* {
+    db::AuthIdentity who = session.who;
+    if (op == "create") {
+      const bool taken = registration ? db::holdsAccount(latest, (*path)[1]) : db::nodeAt(latest, *path) != nullptr;
+      if (taken) {
+        // "Already there" tells what is there: only to a connection that may read the path or could
+        // have written it. Anyone else gets the refusal an absent path would give. (Whether a name is
+        // registered is public: it is what registration answers.)
+        const bool hidden = !registration && !rules_.canRead(who, *path) && !rules_.canWrite(who, latest, batch, &denied);
+        verdict = hidden ? Verdict::Denied : Verdict::Taken;
+        return nullptr;
+      }
+      if (registration) who.user = (*path)[1];
+    }
+    if (!rules_.canWrite(who, latest, batch, &denied)) return nullptr;
+    verdict = Verdict::Applied;
+    return &batch;
+  });
+  if (verdict == Verdict::Denied) return fail(session, id, "permission_denied", "write denied at " + denied);
+  if (verdict == Verdict::Taken) return reply(session, id, {{"created", false}, {"rev", outcome.revision}});
+  Out fields = {{"rev", outcome.revision}};
   if (op == "create") fields["created"] = true;
-  if (registers) {
+  if (registration) {
     // The name was free, so any device still bound to it belonged to an account that is gone: it
     // must not come back as the new owner.
-    for (const std::string& device : store_.devicesBoundTo(who.user)) {
-      if (device != session.who.device) store_.bindDeviceUser(device, "");
-    }
-    bindUser(session, who.user);
+    const std::string user = (*path)[1];
+    wrote(hub_.unbindOthers(user, session.who.device));
+    bindUser(session, user);
     identityChanged(session);
-    fields["user"] = who.user;
+    fields["user"] = user;
   }
   reply(session, id, std::move(fields));
 }
@@ -117,59 +118,95 @@ void ServiceCore::updateIf(Session& session, const Json& frame, const Json& id) 
   for (const auto& c : conditions) {
     if (!rules_.canRead(who, c.path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(c.path));
   }
+  // The rules and the conditions on the latest tree, in the commit step: nothing can come between
+  // the comparison and the write.
+  enum class Verdict { Applied, Differs, Denied } verdict = Verdict::Denied;
   std::string denied;
-  if (!rules_.canWrite(who, store_.root(), batch, &denied)) {
-    return fail(session, id, "permission_denied", "write denied at " + denied);
+  std::map<std::string, Json> found;
+  const LoopHub::Outcome outcome = commit([&](const db::NodePtr& latest, uint64_t) -> const db::WriteBatch* {
+    if (!rules_.canWrite(who, latest, batch, &denied)) return nullptr;
+    auto valueAt = [&](const db::Path& p) { return visible(who, p, db::nodeAt(latest, p)); };
+    if (!db::conditionsHold(conditions, valueAt)) {
+      verdict = Verdict::Differs;
+      found = db::foundValues(conditions, valueAt);
+      return nullptr;
+    }
+    verdict = Verdict::Applied;
+    return &batch;
+  });
+  if (verdict == Verdict::Denied) return fail(session, id, "permission_denied", "write denied at " + denied);
+  if (verdict == Verdict::Differs) {
+    return reply(session, id, {{"applied", false}, {"found", found}, {"rev", outcome.revision}});
   }
-  const db::NodePtr root = store_.root();
-  auto valueAt = [&](const db::Path& p) { return visible(who, p, db::nodeAt(root, p)); };
-  if (!db::conditionsHold(conditions, valueAt)) {
-    return reply(session, id, {{"applied", false}, {"found", db::foundValues(conditions, valueAt)}, {"rev", store_.revision()}});
-  }
-  commit(batch);
-  reply(session, id, {{"applied", true}, {"rev", store_.revision()}});
+  reply(session, id, {{"applied", true}, {"rev", outcome.revision}});
 }
 
-void ServiceCore::commit(const db::WriteBatch& batch) {
-  db::UpdateResult result = store_.apply(batch);
-  if (result.changed.empty()) return;
-  orderedIndexes_.update(result.root, result.changed);
-  const uint64_t rev = store_.revision();
+LoopHub::Outcome ServiceCore::commit(const LoopHub::Decide& decide) {
+  const LoopHub::Outcome outcome = hub_.commit(decide);
+  takeInCommits();
+  return outcome;
+}
+
+void ServiceCore::takeInCommits() {
+  if (takingIn_) return;  // the outer call goes on until the inbox is empty
+  takingIn_ = true;
+  try {
+    for (auto commits = inbox_->takeCommits(); !commits.empty(); commits = inbox_->takeCommits()) {
+      for (const auto& commit : commits) takeIn(*commit);
+    }
+  } catch (...) {
+    takingIn_ = false;
+    throw;
+  }
+  takingIn_ = false;
+}
+
+void ServiceCore::drainInbox() {
+  inbox_->beginDrain();
+  takeInCommits();
+  for (auto& task : inbox_->takeTasks()) {
+    takeInCommits();  // the commits delivered before the task
+    task();
+  }
+}
+
+void ServiceCore::onLoop(std::function<void()> task) {
+  if (!post_) return task();
+  inbox_->run(std::move(task));
+}
+
+void ServiceCore::takeIn(const LoopHub::Commit& commit) {
+  viewRoot_ = commit.root;
+  viewRevision_ = commit.revision;
+  viewTicket_ = commit.ticket;
+  orderedIndexes_.update(commit.root, commit.changed);
+  const uint64_t rev = commit.revision;
   // A delta depends only on the value a listener saw last and the value it sees now, both relative
   // to its node. The members of a room listen to one record and see the same view of it, so their
-  // deltas are computed and serialised once here and shared; a listener whose access rules hide
-  // other parts sees other nodes and gets its own. The entries hold both nodes, so no address in
-  // the table can be reused by another node while the update is sent.
-  struct SharedDelta {
-    db::NodePtr before, after;
-    std::shared_ptr<const std::string> changes;  // null: no visible change
-  };
-  std::map<std::pair<const db::Node*, const db::Node*>, SharedDelta> deltas;
+  // deltas are computed and serialised once, by the first loop that needs them, and shared by
+  // every loop (LoopHub::Commit::delta); a listener whose access rules hide other parts sees other
+  // nodes and gets its own.
   const std::string revText = std::to_string(rev);
-  for (uint64_t indexId : index_.affected(result.changed)) {
+  for (uint64_t indexId : index_.affected(commit.changed)) {
     if (auto l = listeners_.find(indexId); l != listeners_.end()) {
       Listener& listener = l->second;
       auto s = sessions_.find(listener.session);
       if (s == sessions_.end()) continue;
-      db::NodePtr now = seenBy(s->second->who, listener.path, db::nodeAt(result.root, listener.path));
-      auto [known, fresh] = deltas.try_emplace({listener.lastSent.get(), now.get()});
-      SharedDelta& delta = known->second;
-      if (fresh) {
-        delta.before = listener.lastSent;
-        delta.after = now;
-        if (!db::deepEqual(now, listener.lastSent)) {
-          db::WriteBatch changes = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
-          delta.changes = std::make_shared<const std::string>(dumpFrame(writesToJson(changes)));
-        }
-      }
-      if (!delta.changes) continue;
+      db::NodePtr now = seenBy(s->second->who, listener.path, db::nodeAt(commit.root, listener.path));
+      std::shared_ptr<const std::string> changes =
+          commit.delta(listener.lastSent, now, [&]() -> std::shared_ptr<const std::string> {
+            if (db::deepEqual(now, listener.lastSent)) return nullptr;
+            db::WriteBatch delta = db::computeDelta(listener.lastSent, now, {}, kMaxDeltaWrites);
+            return std::make_shared<const std::string>(dumpFrame(writesToJson(delta)));
+          });
+      if (!changes) continue;
       listener.lastSent = now;
       emitFrame(s->second->sink, OutgoingFrame(R"({"op":"delta","sub":)" + std::to_string(listener.sub) +
                                                    R"(,"rev":)" + revText + R"(,"changes":)",
-                                               delta.changes, "}"));
+                                               std::move(changes), "}"));
     } else if (auto q = queries_.find(indexId); q != queries_.end()) {
       SharedQuery& shared = q->second;
-      db::ChildWindow::Events events = shared.window->update(result.root, result.changed);
+      db::ChildWindow::Events events = shared.window->update(commit.root, commit.changed);
       if (events.added.empty() && events.removed.empty()) continue;
       for (const auto& [sessionId, sub] : shared.members) {
         auto s = sessions_.find(sessionId);
@@ -193,7 +230,7 @@ void ServiceCore::onDisconnectSet(Session& session, const Json& frame, const Jso
   if (!db::makeWriteBatch(*path, values, &batch, &why)) return fail(session, id, "invalid_value", why);
   // Checked against the tree as it is now; checked again when it runs.
   std::string denied;
-  if (!rules_.canWrite(session.who, store_.root(), batch, &denied)) {
+  if (!rules_.canWrite(session.who, tree(), batch, &denied)) {
     return fail(session, id, "permission_denied", "write denied at " + denied);
   }
   std::string key = db::joinPath(*path);

@@ -12,7 +12,8 @@ tarvola_test(remote_database_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/remote_database_contract_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/remote_database_test.cc
-  LIBS tarvola_database_contract tarvola_remote_database tarvola_remote_test_support)
+  LIBS tarvola_database_contract tarvola_remote_database tarvola_remote_test_support
+  LOOPS)
 if(TARGET tarvola-db)
   target_compile_definitions(remote_database_test PRIVATE TARVOLA_DB_BINARY="$<TARGET_FILE:tarvola-db>")
   add_dependencies(remote_database_test tarvola-db)

@@ -9,6 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include "server/testing/loop_arguments.h"
+
 namespace tarvola {
 
 namespace beast = boost::beast;
@@ -52,6 +54,7 @@ ProcessRemoteService::ProcessRemoteService(const std::string& binary, ServiceRul
   std::filesystem::create_directories(dataPath, made);
   ServiceProcessOptions options;
   options.argv = {binary, "--listen", "127.0.0.1:0", "--data", dataPath};
+  for (std::string& arg : server::testing::loopArgumentsFromEnvironment()) options.argv.push_back(std::move(arg));
   if (rules == ServiceRules::SignedInDevices) {
     const std::string rulesPath = dataDir_ + "/devices-rules.json";
     std::ofstream(rulesPath) << R"({"version":1,"rules":{"":{"read":"auth.device != null","write":"auth.device != null"}}})";

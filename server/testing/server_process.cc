@@ -2,10 +2,13 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+
+#include "server/testing/loop_arguments.h"
 
 namespace tarvola::server::testing {
 
@@ -14,6 +17,10 @@ ServerProcess::ServerProcess(const std::string& dataDir, std::vector<std::string
     : stderrPath_(dataDir + ".stderr") {
   std::vector<std::string> argv = std::move(launcher);
   argv.insert(argv.end(), {TARVOLA_DB_PROGRAM, "--listen", "127.0.0.1:0", "--data", dataDir});
+  // A test that names its own number of loops keeps it.
+  if (std::find(extraArgs.begin(), extraArgs.end(), "--loops") == extraArgs.end()) {
+    for (std::string& arg : loopArgumentsFromEnvironment()) argv.push_back(std::move(arg));
+  }
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   std::string error;
   process_ = ServiceProcess::start({std::move(argv), stderrPath_, false, std::chrono::seconds(20)}, &error);

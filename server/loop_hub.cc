@@ -1,0 +1,116 @@
+#include "server/loop_hub.h"
+
+#include <algorithm>
+
+#include "server/service_core.h"
+
+namespace tarvola::server {
+
+std::shared_ptr<const std::string> LoopHub::Commit::delta(
+    const db::NodePtr& before, const db::NodePtr& after,
+    const std::function<std::shared_ptr<const std::string>()>& compute) const {
+  std::lock_guard lock(mutex_);
+  auto [known, fresh] = deltas_.try_emplace({before.get(), after.get()});
+  if (fresh) known->second = {before, after, compute()};
+  return known->second.changes;
+}
+
+LoopHub::LoopHub(Store& store, const CoreLimits& limits) : store_(store), logins_(limits) {
+  durable_.store(store_.durableTicket());
+  // The store reports on the thread its poster runs it on: the service runs it under locked(),
+  // an embedding with one loop on that loop's thread.
+  store_.setDurableHandler([this] { durableMovedLocked(); });
+}
+
+LoopHub::~LoopHub() { store_.setDurableHandler(nullptr); }
+
+LoopHub::Snapshot LoopHub::join(Loop& loop) {
+  std::lock_guard lock(mutex_);
+  loops_.push_back(&loop);
+  return {store_.root(), store_.revision(), store_.queuedTicket()};
+}
+
+void LoopHub::leave(Loop& loop) {
+  std::lock_guard lock(mutex_);
+  std::erase(loops_, &loop);
+}
+
+LoopHub::Outcome LoopHub::commit(const Decide& decide) {
+  std::lock_guard lock(mutex_);
+  Outcome outcome;
+  if (const db::WriteBatch* batch = decide(store_.root(), store_.revision())) {
+    db::UpdateResult result = store_.apply(*batch);
+    if (!result.changed.empty()) {
+      outcome.applied = true;
+      auto commit = std::make_shared<const Commit>(std::move(result), store_.revision(), store_.queuedTicket());
+      for (Loop* loop : loops_) loop->deliver(commit);
+    }
+  }
+  outcome.revision = store_.revision();
+  outcome.ticket = store_.queuedTicket();
+  return outcome;
+}
+
+uint64_t LoopHub::revision() const {
+  std::lock_guard lock(mutex_);
+  return store_.revision();
+}
+
+uint64_t LoopHub::addDevice(const std::string& device, const std::string& secretHash) {
+  std::lock_guard lock(mutex_);
+  store_.addDevice(device, secretHash);
+  return store_.queuedTicket();
+}
+
+std::optional<std::string> LoopHub::deviceSecretHash(const std::string& device) const {
+  std::lock_guard lock(mutex_);
+  return store_.deviceSecretHash(device);
+}
+
+uint64_t LoopHub::bindDeviceUser(const std::string& device, const std::string& user) {
+  std::lock_guard lock(mutex_);
+  store_.bindDeviceUser(device, user);
+  return store_.queuedTicket();
+}
+
+std::string LoopHub::deviceUser(const std::string& device) const {
+  std::lock_guard lock(mutex_);
+  return store_.deviceUser(device);
+}
+
+uint64_t LoopHub::unbindOthers(const std::string& user, const std::string& keep) {
+  std::lock_guard lock(mutex_);
+  for (const std::string& device : store_.devicesBoundTo(user)) {
+    if (device != keep) store_.bindDeviceUser(device, "");
+  }
+  return store_.queuedTicket();
+}
+
+void LoopHub::locked(const std::function<void()>& fn) {
+  std::lock_guard lock(mutex_);
+  fn();
+}
+
+void LoopHub::durableMovedLocked() {
+  durable_.store(store_.durableTicket(), std::memory_order_release);
+  for (Loop* loop : loops_) loop->durableMoved();
+}
+
+void LoopHub::registerToken(const std::string& token, ServiceCore& core, uint64_t session) {
+  std::lock_guard lock(tokensMutex_);
+  tokens_[token] = {&core, session};
+}
+
+void LoopHub::forgetToken(const std::string& token) {
+  std::lock_guard lock(tokensMutex_);
+  tokens_.erase(token);
+}
+
+std::optional<LoopHub::Holder> LoopHub::holderOf(const std::string& token) const {
+  std::lock_guard lock(tokensMutex_);
+  auto it = tokens_.find(token);
+  if (it == tokens_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace tarvola::server
