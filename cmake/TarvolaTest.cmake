@@ -29,13 +29,14 @@ function(tarvola_test name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  # LOOPS: the tests start real tarvola-db processes; they run a second time with the service on
-  # four event loops (server/testing/loop_arguments.h), named loops4.<test>.
+  # LOOPS: the tests start real tarvola-db processes, on a loop per core as the service starts by
+  # default; they run a second time with the service on one event loop
+  # (server/testing/loop_arguments.h), named loops1.<test>.
   if(T_LOOPS)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX loops4.
-      PROPERTIES ${properties} ENVIRONMENT TARVOLA_DB_LOOPS=4
+      TEST_PREFIX loops1.
+      PROPERTIES ${properties} ENVIRONMENT TARVOLA_DB_LOOPS=1
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
 endfunction()

@@ -36,18 +36,24 @@ void LoopHub::leave(Loop& loop) {
 }
 
 LoopHub::Outcome LoopHub::commit(const Decide& decide) {
-  std::lock_guard lock(mutex_);
   Outcome outcome;
-  if (const db::WriteBatch* batch = decide(store_.root(), store_.revision())) {
-    db::UpdateResult result = store_.apply(*batch);
-    if (!result.changed.empty()) {
-      outcome.applied = true;
-      auto commit = std::make_shared<const Commit>(std::move(result), store_.revision(), store_.queuedTicket());
-      for (Loop* loop : loops_) loop->deliver(commit);
+  std::vector<Loop*> toWake;
+  {
+    std::lock_guard lock(mutex_);
+    if (const db::WriteBatch* batch = decide(store_.root(), store_.revision())) {
+      db::UpdateResult result = store_.apply(*batch);
+      if (!result.changed.empty()) {
+        outcome.applied = true;
+        auto commit = std::make_shared<const Commit>(std::move(result), store_.revision(), store_.queuedTicket());
+        for (Loop* loop : loops_) {
+          if (loop->deliver(commit)) toWake.push_back(loop);
+        }
+      }
     }
+    outcome.revision = store_.revision();
+    outcome.ticket = store_.queuedTicket();
   }
-  outcome.revision = store_.revision();
-  outcome.ticket = store_.queuedTicket();
+  for (Loop* loop : toWake) loop->wake();
   return outcome;
 }
 

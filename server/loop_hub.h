@@ -66,8 +66,11 @@ class LoopHub {
   class Loop {
    public:
     virtual ~Loop() = default;
-    // Called under the hub's lock, so every loop receives the commits in one order.
-    virtual void deliver(std::shared_ptr<const Commit> commit) = 0;
+    // Called under the hub's lock, so every loop receives the commits in one order. True: the
+    // loop must be woken (wake(), called once the lock is let go, so that no system call of the
+    // wake-up lengthens the commit step).
+    virtual bool deliver(std::shared_ptr<const Commit> commit) = 0;
+    virtual void wake() = 0;
     // The store's durable ticket moved (durableTicket()).
     virtual void durableMoved() = 0;
     // Runs task on the loop once it has taken in every commit delivered before it.

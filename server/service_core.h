@@ -267,6 +267,7 @@ class ServiceCore {
   Post post_;  // empty: the core's own hub, everything on the caller's thread
   std::unique_ptr<Inbox> inbox_;
   bool takingIn_ = false;
+  std::vector<std::shared_ptr<const LoopHub::Commit>> takenIn_;  // the batch being taken in
   // The view: the tree as of the last commit taken in.
   db::NodePtr viewRoot_;
   uint64_t viewRevision_ = 0;

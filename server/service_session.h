@@ -80,10 +80,15 @@ class ServiceCore::Dispatching {
 class ServiceCore::Inbox final : public LoopHub::Loop {
  public:
   explicit Inbox(ServiceCore& core) : core_(core) {}
-  void deliver(std::shared_ptr<const LoopHub::Commit> commit) override {
+  bool deliver(std::shared_ptr<const LoopHub::Commit> commit) override {
     std::lock_guard lock(mutex_);
     commits_.push_back(std::move(commit));
-    wakeLocked();
+    if (!core_.post_ || drainPending_) return false;
+    drainPending_ = true;
+    return true;
+  }
+  void wake() override {
+    core_.post_([&core = core_] { core.drainInbox(); });
   }
   void durableMoved() override {
     if (!core_.post_) return core_.release();  // the core's own hub: on its thread already
@@ -108,9 +113,10 @@ class ServiceCore::Inbox final : public LoopHub::Loop {
     std::lock_guard lock(mutex_);
     drainPending_ = false;
   }
-  std::deque<std::shared_ptr<const LoopHub::Commit>> takeCommits() {
+  // Swaps what arrived into out (emptied by the caller after use), so that the buffers are reused.
+  void takeCommits(std::vector<std::shared_ptr<const LoopHub::Commit>>& out) {
     std::lock_guard lock(mutex_);
-    return std::exchange(commits_, {});
+    out.swap(commits_);
   }
   std::deque<std::function<void()>> takeTasks() {
     std::lock_guard lock(mutex_);
@@ -126,7 +132,7 @@ class ServiceCore::Inbox final : public LoopHub::Loop {
 
   ServiceCore& core_;
   std::mutex mutex_;
-  std::deque<std::shared_ptr<const LoopHub::Commit>> commits_;
+  std::vector<std::shared_ptr<const LoopHub::Commit>> commits_;
   std::deque<std::function<void()>> tasks_;
   bool drainPending_ = false;
   bool releasePending_ = false;

@@ -150,13 +150,17 @@ LoopHub::Outcome ServiceCore::commit(const LoopHub::Decide& decide) {
 void ServiceCore::takeInCommits() {
   if (takingIn_) return;  // the outer call goes on until the inbox is empty
   takingIn_ = true;
-  try {
-    for (auto commits = inbox_->takeCommits(); !commits.empty(); commits = inbox_->takeCommits()) {
-      for (const auto& commit : commits) takeIn(*commit);
+  for (inbox_->takeCommits(takenIn_); !takenIn_.empty(); inbox_->takeCommits(takenIn_)) {
+    for (const auto& commit : takenIn_) {
+      try {
+        takeIn(*commit);
+      } catch (const std::exception& e) {
+        // A defect in one commit's events must not hold back the commits after it: the view has
+        // moved on already, and the next commit's events bring every listener up to date.
+        log_(std::string("internal error sending the events of a commit: ") + e.what());
+      }
     }
-  } catch (...) {
-    takingIn_ = false;
-    throw;
+    takenIn_.clear();
   }
   takingIn_ = false;
 }

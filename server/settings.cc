@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,15 @@ namespace po = boost::program_options;
 namespace {
 
 constexpr const char* kUsage = "usage: tarvola-db --listen HOST:PORT --data DIR [options]";
+
+// The cores this process may run on (its CPU set, as taskset or a container gives it), at most 256.
+int availableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (cores < 1) cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, 256);
+}
 
 }  // namespace
 
@@ -46,7 +57,7 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
       ("max-subscriptions", po::value(&s.limits.maxSubscriptions)->default_value(s.limits.maxSubscriptions), "subscriptions per connection")
       ("max-on-disconnect", po::value(&s.limits.maxOnDisconnect)->default_value(s.limits.maxOnDisconnect), "on-disconnect registrations per connection")
       ("log-level", po::value(&logLevel)->default_value(logLevel), "info: start-up, refusals and closes for abuse; debug: also why each connection ended")
-      ("loops", po::value(&s.loops), "event loops, each serving its share of the connections (1..256; default: the cores available)")
+      ("loops", po::value(&s.loops), "event loops, each serving its share of the connections (1..256; default: the cores this process may run on)")
       ("login-threads", po::value(&s.loginThreads)->default_value(s.loginThreads), "threads that check login passwords (1..64; 64 MiB each while checking)")
       ("snapshot-interval-s", po::value(&s.snapshotIntervalS)->default_value(s.snapshotIntervalS), "seconds between snapshots (when anything was written)")
       ("snapshot-records", po::value(&s.snapshotRecords)->default_value(s.snapshotRecords), "journal records that force a snapshot sooner")
@@ -85,7 +96,7 @@ std::optional<Settings> parseSettings(int argc, const char* const* argv, std::st
   if (s.limits.maxFrameBytes < 1024) return bad("--max-frame-bytes must be at least 1024");
   if (s.limits.idleTimeoutMs < 1000) return bad("--idle-timeout-ms must be at least 1000");
   if (s.loginThreads < 1 || s.loginThreads > 64) return bad("--login-threads must be 1..64");
-  if (!vm.count("loops")) s.loops = 1;
+  if (!vm.count("loops")) s.loops = availableCores();
   if (s.loops < 1 || s.loops > 256) return bad("--loops must be 1..256");
   if (logLevel != "info" && logLevel != "debug") return bad("--log-level must be info or debug");
   s.logConnectionEnds = logLevel == "debug";

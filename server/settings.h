@@ -23,7 +23,7 @@ struct Settings {
   std::string operatorKey;
   // Threads that check login passwords (1..64); each check at the clients' cost takes 64 MiB.
   int loginThreads = 2;
-  // Event loops (1..256), each with its share of the connections; 0 until parsed: the cores available.
+  // Event loops (1..256), each with its share of the connections; by default the cores available.
   int loops = 0;
   // --log-level debug: also log every WebSocket connection that ends and why (off by default:
   // one line per connection is too much for a busy service's log).

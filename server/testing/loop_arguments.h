@@ -1,7 +1,7 @@
 #pragma once
 // The number of event loops the tests run tarvola-db with. The test suite runs its service tests
-// twice, once as the service starts by default and once with TARVOLA_DB_LOOPS=4 in the
-// environment (cmake/TarvolaTest.cmake, LOOPS): this turns that into the command-line flag.
+// twice: as the service starts by default (a loop per core), and with TARVOLA_DB_LOOPS=1 in the
+// environment (cmake/TarvolaTest.cmake, LOOPS), one loop; this turns that into the command-line flag.
 #include <cstdlib>
 #include <string>
 #include <vector>
