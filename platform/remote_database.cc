@@ -61,7 +61,7 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
 
   // Replies awaited for requests that are not replayed: they belong to one session.
   struct Control {
-    enum class Kind { Hello, SignIn, Login, Listen, Unlisten, OnDisconnect, Ping };
+    enum class Kind { Hello, SignIn, Operator, Login, Listen, Unlisten, OnDisconnect, Ping };
     explicit Control(Kind k, uint64_t s = 0, ResultHandler d = {}) : kind(k), sub(s), done(std::move(d)) {}
     Kind kind;
     uint64_t sub;
@@ -323,7 +323,18 @@ struct RemoteDatabase::Core : std::enable_shared_from_this<Core> {
           log("database: sign-in refused: " + describe(f));
           finishSignIn(false);
         }
-        if (phase == Phase::SigningIn) becomeReady();
+        if (phase == Phase::SigningIn) {
+          // The operator right is the session's own: earned again on every one.
+          if (!options.operatorCredential.empty()) {
+            return sendControl({{"op", "operator"}, {"credential", options.operatorCredential}},
+                               Control{Control::Kind::Operator});
+          }
+          becomeReady();
+        }
+        return;
+      case Control::Kind::Operator:
+        if (!ok) log("database: operator credential refused: " + describe(f));
+        becomeReady();
         return;
       case Control::Kind::Listen:
         if (!ok) {

@@ -33,6 +33,10 @@ struct RemoteDatabaseOptions {
   int64_t backoffMaxMs = 10000;
   int64_t connectTimeoutMs = 5000;
   int64_t idleTimeoutMs = 30000;
+  // An operator's connection (tools, never the game): this credential is presented on every
+  // session, after the sign-in and before the subscriptions are made, so that they see what only
+  // operators may read. A refusal writes a console line and the session goes on without it.
+  std::string operatorCredential;
 };
 
 class RemoteDatabase final : public Database {

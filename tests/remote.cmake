@@ -20,3 +20,11 @@ if(TARGET tarvola-db)
 endif()
 # Beast's HTTP parser trips GCC 12's maybe-uninitialized analysis inside Boost's own headers.
 target_compile_options(tarvola_remote_test_support PRIVATE -Wno-maybe-uninitialized)
+
+# An operator's connection against a real tarvola-db with an operator credential.
+if(TARGET tarvola-db)
+  tarvola_test(remote_operator_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote_operator_test.cc
+    LIBS tarvola_remote_database tarvola_server_testing
+    LABELS integration)
+endif()

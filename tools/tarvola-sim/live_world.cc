@@ -1,8 +1,10 @@
 #include "tools/tarvola-sim/live_world.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -79,7 +81,9 @@ std::unique_ptr<LiveWorld> LiveWorld::open(const SimOptions& options, std::strin
     if (!url) return nullptr;
     w->host_ = url->host;
     w->port_ = static_cast<uint16_t>(std::stoi(url->port));
-    w->prefix_ = lettere(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count() / 1000000), 3);
+    // Several simulators may share the service at once: this run's names are its own.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    w->prefix_ = lettere(static_cast<uint64_t>(ms.count()) * 7919u + static_cast<uint64_t>(::getpid()), 6);
   }
   std::string pattern = (std::filesystem::temp_directory_path() / "tarvola-sim-players-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
@@ -114,6 +118,7 @@ void LiveWorld::advance(int64_t ms) {
 }
 
 std::vector<SimClient*> LiveWorld::addPlayers(const std::vector<std::string>& names, std::string& error) {
+  const int64_t inizio = clock_.uptimeMs();
   const size_t first = clients_.size();
   for (const std::string& name : names) clients_.push_back(std::make_unique<Client>(*this, prefix_ + name));
   std::vector<Client*> nuovi;
@@ -152,7 +157,10 @@ std::vector<SimClient*> LiveWorld::addPlayers(const std::vector<std::string>& na
     }
     return {};
   }
-  // The figures of play start here, after the registrations' password checks.
+  // The figures of play start here, after the registrations. The line tells a benchmark that
+  // watches the service from outside when to start its own count.
+  std::fprintf(stderr, "tarvola-sim: %zu players registered in %.1f s, playing\n", nuovi.size(),
+               (clock_.uptimeMs() - inizio) / 1000.0);
   playStartMs_ = clock_.uptimeMs();
   playStartCpu_ = service_ && service_->pid() > 0 ? cpuSeconds(service_->pid()) : -1;
   return {nuovi.begin(), nuovi.end()};

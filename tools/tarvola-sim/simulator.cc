@@ -14,6 +14,7 @@
 #include "tools/tarvola-sim/memory_world.h"
 #include "tools/tarvola-sim/sim_world.h"
 #include "ui/find.h"
+#include "ui/list_host.h"
 
 namespace tarvola::sim {
 
@@ -171,40 +172,98 @@ class Simulatore {
     for (auto& t : tavoli_) {
       for (SimClient* c : t->posti) world_.setCoins(*c, 100);
     }
-    world_.advance(16000);  // the first heartbeats
+    // The first heartbeats; a real service has the presence the profiles wrote on loading.
+    world_.advance(world_.realTime() ? 2000 : 16000);
+    if (!apriStanze()) return;
     for (auto& t : tavoli_) {
       if (!apri(*t)) return;
     }
+    // The tables opened one after another; each may go without a change from now on, not from
+    // its own opening.
+    for (auto& t : tavoli_) t->ultimoCambio = world_.nowMs();
   }
 
-  bool apri(Tavolo& t) {
-    SimClient& host = *t.posti[0];
-    tocca(host, "cmdCreaStanza", 1000);
-    if (host.screen() != screen::kStanza) {
-      violazione(t, "the host could not create the room");
-      return false;
-    }
-    for (size_t j = 1; j < t.posti.size(); ++j) {
-      SimClient& g = *t.posti[j];
-      tocca(g, "cmdPub", 500);
-      DisplayObject* riga = nullptr;
-      if (auto* list = ui::findDeep(g.app().stage.root(), "scrollerPub/_content")) {
-        for (const auto& child : list->children()) {
-          auto* loc = dynamic_cast<TextField*>(child->getChildByName("loc"));
-          if (loc && loc->text() == t.host) riga = child.get();
+  // The guest's row of the host's venue on its venues screen (rebuilt on every change of the
+  // venues, so looked up afresh each time), with its place in the list.
+  DisplayObject* rigaDi(SimClient& g, const std::string& host, int& indice, int& righe) {
+    DisplayObject* riga = nullptr;
+    indice = righe = 0;
+    if (auto* list = ui::findDeep(g.app().stage.root(), "scrollerPub/_content")) {
+      for (const auto& child : list->children()) {
+        auto* loc = dynamic_cast<TextField*>(child->getChildByName("loc"));
+        if (!loc) continue;
+        if (loc->text() == host) {
+          riga = child.get();
+          indice = righe;
         }
+        ++righe;
       }
-      if (!riga || !g.app().stage.tapObject(riga)) {
-        violazione(t, g.name() + " cannot see or tap the room's venue");
+    }
+    return riga;
+  }
+
+  // Every table's room at once: the hosts create theirs, then the guests join, one seat of every
+  // table at a time, through the venues. On real time the tables thus open together, not one
+  // after another.
+  bool apriStanze() {
+    for (auto& t : tavoli_) t->posti[0]->tap("cmdCreaStanza");
+    world_.advance(1000);
+    for (auto& t : tavoli_) {
+      if (t->posti[0]->screen() != screen::kStanza) {
+        violazione(*t, "the host could not create the room");
+        return false;
+      }
+    }
+    const size_t posti = tavoli_.front()->posti.size();
+    for (size_t j = 1; j < posti; ++j) {
+      for (auto& t : tavoli_) t->posti[j]->tap("cmdPub");
+      world_.advance(500);
+      std::vector<Tavolo*> attesa;
+      for (auto& t : tavoli_) attesa.push_back(t.get());
+      // With many venues the row may lie outside the visible part: the list scrolls to where the
+      // row is, as a finger would bring it up, then around it.
+      const double scarti[] = {0, 2, -2, 5, -5, 10, -10};
+      for (size_t tentativo = 0; !attesa.empty() && tentativo <= std::size(scarti); ++tentativo) {
+        if (tentativo > 0) {
+          for (Tavolo* t : attesa) {
+            SimClient& g = *t->posti[j];
+            int indice = 0, righe = 0;
+            rigaDi(g, t->host, indice, righe);
+            auto* lista = dynamic_cast<ui::ListHost*>(ui::findDeep(g.app().stage.root(), "scrollerPub"));
+            if (lista && righe > 1) {
+              const double dove = 100.0 * indice / (righe - 1) + scarti[tentativo - 1];
+              lista->scroller().scrollToPercent(std::clamp(dove, 0.0, 100.0));
+            }
+          }
+          world_.advance(400);
+        }
+        std::erase_if(attesa, [&](Tavolo* t) {
+          SimClient& g = *t->posti[j];
+          int indice = 0, righe = 0;
+          DisplayObject* riga = rigaDi(g, t->host, indice, righe);
+          return riga && g.app().stage.tapObject(riga);
+        });
+      }
+      if (!attesa.empty()) {
+        violazione(*attesa.front(), attesa.front()->posti[j]->name() + " cannot see or tap the room's venue");
         return false;
       }
       world_.advance(1000);
-      if (g.screen() != screen::kStanza) {
-        violazione(t, g.name() + " could not join the room");
-        return false;
+      for (auto& t : tavoli_) {
+        if (t->posti[j]->screen() != screen::kStanza) {
+          violazione(*t, t->posti[j]->name() + " could not join the room");
+          return false;
+        }
       }
     }
     world_.advance(1500);
+    return true;
+  }
+
+  // A table whose members are all in its room: the mode, the members' views of the record, the
+  // bots.
+  bool apri(Tavolo& t) {
+    SimClient& host = *t.posti[0];
     const int n = static_cast<int>(t.posti.size());
     if (n >= 5 && n < 8 && frame(host, "cmdModalita") != (t.cmp ? 2 : 1)) tocca(host, "cmdModalita", 500);
     const std::string path = "stanza/" + t.host;

@@ -49,6 +49,8 @@ struct SimReport {
   double serviceCpuPercent = -1;
   // Every error the clients' databases reported (refused writes, lost reads...), with its count.
   std::vector<std::string> problems;
+  // The faults made: connections dropped, clients killed, service restarts.
+  int drops = 0, kills = 0, restarts = 0;
 };
 
 // Parses the command line; false (with the reason in error) on a bad one.

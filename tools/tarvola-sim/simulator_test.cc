@@ -39,21 +39,33 @@ TEST(Simulator, CommandLine) {
   EXPECT_EQ(o.seed, 9u);
   ASSERT_TRUE(parseArgs({"--faults", "drop=2,slow=300"}, o, error));
   EXPECT_EQ(o.faults, (FaultPlan{.dropsPerTable = 2, .slowMs = 300}));
+  ASSERT_TRUE(parseArgs({"--server", "ws://127.0.0.1:7420", "--service-program", "db"}, o, error));
+  EXPECT_EQ(o.server, "ws://127.0.0.1:7420");
+  EXPECT_EQ(o.serviceProgram, "db");
+  ASSERT_TRUE(parseArgs({"--server", "start"}, o, error));
+  EXPECT_EQ(o.server, "start");
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {"--players", "2"}, {"--players", "9"}, {"--mode", "3"}, {"--hands", "0"}, {"--tables", "x"},
-           {"--hands"}, {"--speed", "1"}, {"--faults", "drop"}}) {
+           {"--hands"}, {"--speed", "1"}, {"--faults", "drop"},
+           {"--server", "http://127.0.0.1:7420"}, {"--server", "127.0.0.1:7420"}, {"--server", "avvia"}}) {
     SimOptions p;
     EXPECT_FALSE(parseArgs(bad, p, error)) << bad[0];
   }
 }
 
-TEST(Simulator, RefusesAServiceRestartInProcess) {
-  SimOptions o;
-  o.faults.restarts = 1;
-  const SimReport r = simulate(o);
-  ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_NE(r.errors[0].find("restart"), std::string::npos) << r.errors[0];
-  EXPECT_EQ(r.hands, 0);
+// A restart needs a service the simulator runs: in-process there is none, and one at an address
+// is not the simulator's to kill. Refused before anything plays.
+TEST(Simulator, RefusesAServiceRestartWithoutAServiceOfItsOwn) {
+  for (const std::string server : {"", "ws://127.0.0.1:9"}) {
+    SCOPED_TRACE("server \"" + server + "\"");
+    SimOptions o;
+    o.server = server;
+    o.faults.restarts = 1;
+    const SimReport r = simulate(o);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("restart"), std::string::npos) << r.errors[0];
+    EXPECT_EQ(r.hands, 0);
+  }
 }
 
 }  // namespace
