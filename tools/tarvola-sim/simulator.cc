@@ -386,13 +386,14 @@ class Simulatore {
         for (size_t j = 1; j < t.posti.size(); ++j) {
           SimClient& g = *t.posti[j];
           const char* pronto = g.shows("comandiPunteggi/cmdPronto") ? "comandiPunteggi/cmdPronto" : "cmdPronto";
-          // Ready as the room record says: after a hand the toggle may still show the last game's
-          // ready while the record was reset, and a tap then clears it first.
+          // A guest taps its toggle when it shows not ready, as a player would; the table is ready
+          // once the record says so. A toggle that kept showing ready over a reset flag would
+          // stall the table and be reported.
           const Json& r = t.ultimo[j];
           const bool pronto_ = r.is_object() && r.contains("pls") && r["pls"].contains(g.name()) &&
                                r["pls"][g.name()].value("pnt", "") == "si";
           if (!pronto_) {
-            g.tap(pronto);
+            if (frame(g, pronto) == 1) g.tap(pronto);
             pronti = false;
           }
         }
