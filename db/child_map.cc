@@ -45,14 +45,15 @@ struct KeyTable {
 
 }  // namespace
 
-Key::Key(std::string_view text) : words_{0, 0} {
-  auto* bytes = reinterpret_cast<unsigned char*>(words_);
+static_assert(std::endian::native == std::endian::little, "an inline key's length is its word's low byte");
+
+Key::Key(std::string_view text) : word_(0) {
   if (text.size() <= kInline) {
-    std::copy(text.begin(), text.end(), bytes);
-    bytes[15] = static_cast<unsigned char>(text.size());
+    auto* bytes = reinterpret_cast<unsigned char*>(&word_);
+    bytes[0] = static_cast<unsigned char>(text.size() << 1 | 1);
+    std::copy(text.begin(), text.end(), bytes + 1);
     return;
   }
-  bytes[15] = kShared;
   auto& table = KeyTable<Shared>::get();
   std::lock_guard lock(table.mutex);
   auto it = table.texts.find(text);
@@ -61,7 +62,7 @@ Key::Key(std::string_view text) : words_{0, 0} {
     uint32_t refs = found->refs.load(std::memory_order_relaxed);
     while (refs > 0) {
       if (found->refs.compare_exchange_weak(refs, refs + 1, std::memory_order_relaxed)) {
-        words_[0] = reinterpret_cast<uint64_t>(found);
+        word_ = reinterpret_cast<uint64_t>(found);
         return;
       }
     }
@@ -71,7 +72,7 @@ Key::Key(std::string_view text) : words_{0, 0} {
   auto* shared = new (memory) Shared{{1}, static_cast<uint32_t>(text.size())};
   std::copy(text.begin(), text.end(), reinterpret_cast<char*>(shared + 1));
   table.texts.insert(shared);
-  words_[0] = reinterpret_cast<uint64_t>(shared);
+  word_ = reinterpret_cast<uint64_t>(shared);
 }
 
 void Key::freeShared(Shared* shared) noexcept {
@@ -83,6 +84,59 @@ void Key::freeShared(Shared* shared) noexcept {
   shared->~Shared();
   ::operator delete(shared);
 }
+
+// ---- Routing keys ----
+
+// The first key of a sub-chunk, by which a lookup in a wide map picks its way down. Held inline up
+// to 15 bytes (room keys, user names), so that the inner chunks of a wide map route a lookup
+// without reading a shared text at each comparison; longer ones hold their Key. One per sub-chunk:
+// the extra word costs a wide map nothing that counts.
+class ChildMap::RouteKey {
+ public:
+  static constexpr size_t kInline = 15;
+
+  RouteKey() { std::fill(bytes_, bytes_ + sizeof bytes_, 0); }
+  explicit RouteKey(const Key& key) {
+    std::string_view text = key.view();
+    if (text.size() <= kInline) {
+      std::copy(text.begin(), text.end(), bytes_);
+      std::fill(bytes_ + text.size(), bytes_ + kInline, 0);
+      bytes_[kInline] = static_cast<unsigned char>(text.size());
+    } else {
+      new (bytes_) Key(key);
+      bytes_[kInline] = kLong;
+    }
+  }
+  RouteKey(const RouteKey& other) {
+    if (other.isLong()) {
+      new (bytes_) Key(other.longKey());
+      bytes_[kInline] = kLong;
+    } else {
+      std::copy(other.bytes_, other.bytes_ + sizeof bytes_, bytes_);
+    }
+  }
+  RouteKey& operator=(const RouteKey& other) {
+    if (this != &other) {
+      this->~RouteKey();
+      new (this) RouteKey(other);
+    }
+    return *this;
+  }
+  ~RouteKey() {
+    if (isLong()) std::destroy_at(&longKey());
+  }
+  std::string_view view() const {
+    if (isLong()) return longKey().view();
+    return {reinterpret_cast<const char*>(bytes_), bytes_[kInline]};
+  }
+
+ private:
+  static constexpr unsigned char kLong = 0xff;
+  bool isLong() const { return bytes_[kInline] == kLong; }
+  const Key& longKey() const { return *std::launder(reinterpret_cast<const Key*>(bytes_)); }
+  Key& longKey() { return *std::launder(reinterpret_cast<Key*>(bytes_)); }
+  alignas(Key) unsigned char bytes_[16];
+};
 
 // ---- Chunks ----
 
@@ -97,12 +151,13 @@ struct alignas(8) ChildMap::Chunk {
   size_t width() const { return count; }
   const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
   const ChunkPtr* kids() const { return reinterpret_cast<const ChunkPtr*>(this + 1); }
-  const Key* firsts() const { return reinterpret_cast<const Key*>(kids() + count); }
-  const Key& firstKey() const { return leaf ? entries()[0].key : firsts()[0]; }
+  const RouteKey* firsts() const { return reinterpret_cast<const RouteKey*>(kids() + count); }
+  RouteKey firstKey() const { return leaf ? RouteKey(entries()[0].key) : firsts()[0]; }
   // The sub-chunk whose range holds key: the last one whose first key is not above it.
   size_t route(std::string_view key) const {
-    const Key* f = firsts();
-    auto it = std::upper_bound(f, f + count, key, [](std::string_view k, const Key& first) { return compareKeys(k, first) < 0; });
+    const RouteKey* f = firsts();
+    auto it = std::upper_bound(f, f + count, key,
+                               [](std::string_view k, const RouteKey& first) { return compareKeys(k, first.view()) < 0; });
     return it == f ? 0 : static_cast<size_t>(it - f) - 1;
   }
   size_t lowerBound(std::string_view key) const {
@@ -112,7 +167,7 @@ struct alignas(8) ChildMap::Chunk {
   }
 };
 
-static_assert(sizeof(ChildMap::Entry) == 24, "an entry is a key and a node pointer");
+static_assert(sizeof(Key) == 8 && sizeof(ChildMap::Entry) == 16, "an entry is a key word and a node pointer");
 
 void intrusive_ptr_add_ref(const ChildMap::Chunk* chunk) noexcept { chunk->refs.fetch_add(1, std::memory_order_relaxed); }
 
@@ -136,16 +191,15 @@ struct ChildMap::Draft {
   bool leaf = true;
   std::vector<Entry> entries;
   std::vector<ChunkPtr> kids;
-  std::vector<Key> firsts;
+  std::vector<RouteKey> firsts;
 
   size_t width() const { return leaf ? entries.size() : kids.size(); }
-  const Key& firstKey() const { return leaf ? entries.front().key : firsts.front(); }
 };
 
 ChildMap::ChunkPtr ChildMap::freeze(Draft&& d) {
   const size_t n = d.width();
   assert(n > 0 && n <= 2 * kChunk);
-  const size_t bytes = sizeof(Chunk) + (d.leaf ? n * sizeof(Entry) : n * (sizeof(ChunkPtr) + sizeof(Key)));
+  const size_t bytes = sizeof(Chunk) + (d.leaf ? n * sizeof(Entry) : n * (sizeof(ChunkPtr) + sizeof(RouteKey)));
   auto* c = new (::operator new(bytes)) Chunk;
   c->count = static_cast<uint16_t>(n);
   c->leaf = d.leaf;
@@ -154,10 +208,10 @@ ChildMap::ChunkPtr ChildMap::freeze(Draft&& d) {
     for (size_t i = 0; i < n; ++i) new (e + i) Entry(std::move(d.entries[i]));
   } else {
     auto* k = const_cast<ChunkPtr*>(c->kids());
-    auto* f = const_cast<Key*>(c->firsts());
+    auto* f = const_cast<RouteKey*>(c->firsts());
     for (size_t i = 0; i < n; ++i) {
       new (k + i) ChunkPtr(std::move(d.kids[i]));
-      new (f + i) Key(std::move(d.firsts[i]));
+      new (f + i) RouteKey(std::move(d.firsts[i]));
     }
   }
   return ChunkPtr(c);
@@ -198,7 +252,7 @@ class ChildMap::Builder {
  public:
   Builder(bool leaf, size_t width) {
     assert(width > 0 && width <= 2 * kChunk);
-    const size_t bytes = sizeof(Chunk) + (leaf ? width * sizeof(Entry) : width * (sizeof(ChunkPtr) + sizeof(Key)));
+    const size_t bytes = sizeof(Chunk) + (leaf ? width * sizeof(Entry) : width * (sizeof(ChunkPtr) + sizeof(RouteKey)));
     chunk_ = new (::operator new(bytes)) Chunk;
     chunk_->count = static_cast<uint16_t>(width);
     chunk_->leaf = leaf;
@@ -207,9 +261,9 @@ class ChildMap::Builder {
   void entry(E&& e) {
     new (const_cast<Entry*>(chunk_->entries()) + filled_++) Entry(std::forward<E>(e));
   }
-  void kid(const ChunkPtr& kid, const Key& first) {
+  void kid(const ChunkPtr& kid, const RouteKey& first) {
     new (const_cast<ChunkPtr*>(chunk_->kids()) + filled_) ChunkPtr(kid);
-    new (const_cast<Key*>(chunk_->firsts()) + filled_) Key(first);
+    new (const_cast<RouteKey*>(chunk_->firsts()) + filled_) RouteKey(first);
     ++filled_;
   }
   ChunkPtr done() {

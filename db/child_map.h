@@ -9,10 +9,11 @@
 // Deleting never merges chunks; an emptied chunk disappears. Iteration is in compareKeys() order.
 //
 // Memory: a record of the game is mostly small records of short keys and small leaves, so an entry
-// is three words: the key (held inline up to 15 bytes, else a reference to one shared copy of its
-// text) and the node (a pointer whose count lives in the node). A chunk is one allocation with its
+// is two words: the key (held inline up to 7 bytes, else a pointer to one shared copy of its text)
+// and the node (a pointer whose count lives in the node). A chunk is one allocation with its
 // entries inline.
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,33 +30,34 @@ inline void intrusive_ptr_add_ref(const Node* node) noexcept;
 inline void intrusive_ptr_release(const Node* node) noexcept;
 using NodePtr = boost::intrusive_ptr<const Node>;
 
-// A key of a record. Keys of up to 15 bytes (nearly every key the app writes: field names, array
-// indexes, card codes, user names) are held in the key itself, so copying one copies two words; a
-// longer one refers to one copy of its text that every equal key shares, counted, and freed with
-// the last of them.
+// A key of a record: one word. Keys of up to 7 bytes (most field names the app writes: "stato",
+// "pls", "cMan", array indexes, card codes) are held in the word itself, so copying one copies a
+// word; a longer one (user names, room keys) points to the one copy of its text that every equal
+// key shares (interned in a table for all trees and threads), counted, and freed with the last of
+// them.
 class Key {
  public:
-  static constexpr size_t kInline = 15;
+  static constexpr size_t kInline = 7;
 
-  Key() noexcept : words_{0, 0} {}
+  Key() noexcept : word_(kEmpty) {}
   Key(std::string_view text);  // NOLINT: a key is its text
   Key(const std::string& text) : Key(std::string_view(text)) {}  // NOLINT
   Key(const char* text) : Key(std::string_view(text)) {}        // NOLINT
-  Key(const Key& other) noexcept : words_{other.words_[0], other.words_[1]} { retain(); }
-  Key(Key&& other) noexcept : words_{other.words_[0], other.words_[1]} { other.words_[0] = other.words_[1] = 0; }
+  Key(const Key& other) noexcept : word_(other.word_) { retain(); }
+  Key(Key&& other) noexcept : word_(other.word_) { other.word_ = kEmpty; }
   Key& operator=(const Key& other) noexcept {
     Key copy(other);
-    swap(copy);
+    std::swap(word_, copy.word_);
     return *this;
   }
   Key& operator=(Key&& other) noexcept {
-    swap(other);
+    std::swap(word_, other.word_);
     return *this;
   }
   ~Key() { release(); }
 
   std::string_view view() const noexcept {
-    if (isInline()) return {reinterpret_cast<const char*>(words_), tag()};
+    if (isInline()) return {reinterpret_cast<const char*>(&word_) + 1, static_cast<size_t>((word_ & 0xff) >> 1)};
     return shared()->text();
   }
   operator std::string_view() const noexcept { return view(); }  // NOLINT
@@ -63,9 +65,13 @@ class Key {
   std::string str() const { return std::string(view()); }
   size_t size() const noexcept { return view().size(); }
   bool empty() const noexcept { return view().empty(); }
+  // True when the text is held in the key (no shared copy).
+  bool isInline() const noexcept { return (word_ & 1) != 0; }
 
+  // Equal words are equal keys; an inline key's word is its whole text, and two shared keys of one
+  // text are one pointer but for a moment while its last holder frees it.
   friend bool operator==(const Key& a, const Key& b) noexcept {
-    return (a.words_[0] == b.words_[0] && a.words_[1] == b.words_[1]) || a.view() == b.view();
+    return a.word_ == b.word_ || (!a.isInline() && !b.isInline() && a.view() == b.view());
   }
   friend bool operator==(const Key& a, std::string_view b) noexcept { return a.view() == b; }
   friend bool operator==(const Key& a, const std::string& b) noexcept { return a.view() == b; }
@@ -78,14 +84,11 @@ class Key {
     uint32_t size;
     std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), size}; }
   };
-  static constexpr unsigned char kShared = 0xff;
-  Shared* shared() const noexcept { return reinterpret_cast<Shared*>(words_[0]); }
-  unsigned char tag() const noexcept { return reinterpret_cast<const unsigned char*>(words_)[15]; }
-  bool isInline() const noexcept { return tag() != kShared; }
-  void swap(Key& other) noexcept {
-    std::swap(words_[0], other.words_[0]);
-    std::swap(words_[1], other.words_[1]);
-  }
+  // Inline: the low byte is (length << 1) | 1 and the text follows in the next seven bytes (the
+  // word is little-endian), unused bytes zero. Shared: the pointer to the Shared text (aligned,
+  // so its low bit is 0).
+  static constexpr uint64_t kEmpty = 1;
+  Shared* shared() const noexcept { return reinterpret_cast<Shared*>(word_); }
   void retain() const noexcept {
     if (!isInline()) shared()->refs.fetch_add(1, std::memory_order_relaxed);
   }
@@ -93,9 +96,7 @@ class Key {
     if (!isInline() && shared()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeShared(shared());
   }
   static void freeShared(Shared* shared) noexcept;
-  // Inline: the bytes from the start, the length in the last byte. Shared: a pointer to the
-  // Shared text in the first word, kShared in the last byte.
-  uint64_t words_[2];
+  uint64_t word_;
 };
 
 class ChildMap {
@@ -157,6 +158,7 @@ class ChildMap {
   const void* id() const { return root_.get(); }
 
  private:
+  class RouteKey;
   struct Draft;
   struct Parts;
   class Builder;

@@ -85,7 +85,7 @@ TEST(ChildMapTest, SetSharesTheChunksItDoesNotTouch) {
   EXPECT_EQ(wide.find("r500")->intValue(), 500);
 }
 
-// Keys are held in the key up to 15 bytes and by a shared text beyond: the same behaviour either
+// Keys are held in the key up to Key::kInline bytes and by a shared text beyond: the same behaviour either
 // side of the boundary, whatever the copies and moves.
 TEST(RecordKeyTest, HoldsEveryLengthAndComparesByText) {
   for (size_t length : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 100u, 768u}) {
