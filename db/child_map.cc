@@ -140,44 +140,50 @@ class ChildMap::RouteKey {
 
 // ---- Chunks ----
 
-// A leaf chunk holds entries; an inner chunk holds sub-chunks and the first key of each, by which
-// a lookup picks the sub-chunk that may hold a key. Chunks never change after construction. One
-// allocation: the header, then the entries, or the sub-chunks and then their first keys.
-struct alignas(8) ChildMap::Chunk {
-  mutable std::atomic<uint32_t> refs{0};
-  uint16_t count = 0;
-  bool leaf = true;
+// A leaf chunk holds entries; an inner chunk holds the number of entries below it, its sub-chunks
+// and the first key of each, by which a lookup picks the sub-chunk that may hold a key. Chunks
+// never change after construction. One allocation: the node header (a chunk is a record node:
+// the root chunk of a map is the node of its record, so a record costs no allocation besides its
+// chunks), then the entries, or the count, the sub-chunks and their first keys.
+struct ChildMap::Chunk : Node {
+  Chunk(bool leaf, size_t width) : Node(Type::Record) {
+    leaf_ = leaf;
+    width_ = static_cast<uint16_t>(width);
+  }
 
-  size_t width() const { return count; }
+  static size_t bytes(bool leaf, size_t width) {
+    return sizeof(Chunk) + (leaf ? width * sizeof(Entry) : sizeof(uint64_t) + width * (sizeof(ChunkPtr) + sizeof(RouteKey)));
+  }
+  bool isLeaf() const { return leaf_; }
+  size_t width() const { return width_; }
+  size_t total() const { return leaf_ ? width_ : *totalSlot(); }
+  const uint64_t* totalSlot() const { return reinterpret_cast<const uint64_t*>(this + 1); }
   const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
-  const ChunkPtr* kids() const { return reinterpret_cast<const ChunkPtr*>(this + 1); }
-  const RouteKey* firsts() const { return reinterpret_cast<const RouteKey*>(kids() + count); }
-  RouteKey firstKey() const { return leaf ? RouteKey(entries()[0].key) : firsts()[0]; }
+  const ChunkPtr* kids() const { return reinterpret_cast<const ChunkPtr*>(totalSlot() + 1); }
+  const RouteKey* firsts() const { return reinterpret_cast<const RouteKey*>(kids() + width_); }
+  RouteKey firstKey() const { return leaf_ ? RouteKey(entries()[0].key) : firsts()[0]; }
   // The sub-chunk whose range holds key: the last one whose first key is not above it.
   size_t route(std::string_view key) const {
     const RouteKey* f = firsts();
-    auto it = std::upper_bound(f, f + count, key,
+    auto it = std::upper_bound(f, f + width_, key,
                                [](std::string_view k, const RouteKey& first) { return compareKeys(k, first.view()) < 0; });
     return it == f ? 0 : static_cast<size_t>(it - f) - 1;
   }
   size_t lowerBound(std::string_view key) const {
     const Entry* e = entries();
-    auto it = std::lower_bound(e, e + count, key, [](const Entry& entry, std::string_view k) { return compareKeys(entry.key, k) < 0; });
+    auto it = std::lower_bound(e, e + width_, key, [](const Entry& entry, std::string_view k) { return compareKeys(entry.key, k) < 0; });
     return static_cast<size_t>(it - e);
   }
 };
 
 static_assert(sizeof(Key) == 8 && sizeof(ChildMap::Entry) == 16, "an entry is a key word and a node pointer");
 
-void intrusive_ptr_add_ref(const ChildMap::Chunk* chunk) noexcept { chunk->refs.fetch_add(1, std::memory_order_relaxed); }
-
-void intrusive_ptr_release(const ChildMap::Chunk* chunk) noexcept {
-  if (chunk->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  auto* c = const_cast<ChildMap::Chunk*>(chunk);
-  if (c->leaf) {
-    for (size_t i = 0; i < c->count; ++i) std::destroy_at(&c->entries()[i]);
+void ChildMap::destroyChunk(const Node* node) noexcept {
+  auto* c = const_cast<Chunk*>(static_cast<const Chunk*>(node));
+  if (c->isLeaf()) {
+    for (size_t i = 0; i < c->width(); ++i) std::destroy_at(&c->entries()[i]);
   } else {
-    for (size_t i = 0; i < c->count; ++i) {
+    for (size_t i = 0; i < c->width(); ++i) {
       std::destroy_at(&c->kids()[i]);
       std::destroy_at(&c->firsts()[i]);
     }
@@ -185,6 +191,41 @@ void intrusive_ptr_release(const ChildMap::Chunk* chunk) noexcept {
   c->~Chunk();
   ::operator delete(c);
 }
+
+ChildMap ChildMap::of(ChunkPtr root) { return ChildMap(NodePtr(root.detach(), /*add_ref=*/false)); }
+const ChildMap::Chunk* ChildMap::root() const { return static_cast<const Chunk*>(root_.get()); }
+size_t ChildMap::size() const { return root_ ? root()->total() : 0; }
+
+// Builds a chunk in place, at its final width, filled in order: an update copies each entry it
+// keeps once, into the chunk that keeps it.
+class ChildMap::Builder {
+ public:
+  Builder(bool leaf, size_t width) {
+    assert(width > 0 && width <= 2 * kChunk);
+    chunk_ = new (::operator new(Chunk::bytes(leaf, width))) Chunk(leaf, width);
+  }
+  template <class E>
+  void entry(E&& e) {
+    new (const_cast<Entry*>(chunk_->entries()) + filled_++) Entry(std::forward<E>(e));
+  }
+  template <class K, class R>
+  void kid(K&& kid, R&& first) {
+    total_ += kid->total();
+    new (const_cast<ChunkPtr*>(chunk_->kids()) + filled_) ChunkPtr(std::forward<K>(kid));
+    new (const_cast<RouteKey*>(chunk_->firsts()) + filled_) RouteKey(std::forward<R>(first));
+    ++filled_;
+  }
+  ChunkPtr done() {
+    assert(filled_ == chunk_->width());
+    if (!chunk_->isLeaf()) *const_cast<uint64_t*>(chunk_->totalSlot()) = total_;
+    return ChunkPtr(chunk_);
+  }
+
+ private:
+  Chunk* chunk_;
+  size_t filled_ = 0;
+  uint64_t total_ = 0;
+};
 
 // A chunk being built: plain vectors, frozen into one allocation when done.
 struct ChildMap::Draft {
@@ -198,29 +239,18 @@ struct ChildMap::Draft {
 
 ChildMap::ChunkPtr ChildMap::freeze(Draft&& d) {
   const size_t n = d.width();
-  assert(n > 0 && n <= 2 * kChunk);
-  const size_t bytes = sizeof(Chunk) + (d.leaf ? n * sizeof(Entry) : n * (sizeof(ChunkPtr) + sizeof(RouteKey)));
-  auto* c = new (::operator new(bytes)) Chunk;
-  c->count = static_cast<uint16_t>(n);
-  c->leaf = d.leaf;
-  if (d.leaf) {
-    auto* e = const_cast<Entry*>(c->entries());
-    for (size_t i = 0; i < n; ++i) new (e + i) Entry(std::move(d.entries[i]));
-  } else {
-    auto* k = const_cast<ChunkPtr*>(c->kids());
-    auto* f = const_cast<RouteKey*>(c->firsts());
-    for (size_t i = 0; i < n; ++i) {
-      new (k + i) ChunkPtr(std::move(d.kids[i]));
-      new (f + i) RouteKey(std::move(d.firsts[i]));
-    }
+  Builder b(d.leaf, n);
+  for (size_t i = 0; i < n; ++i) {
+    if (d.leaf) b.entry(std::move(d.entries[i]));
+    else b.kid(std::move(d.kids[i]), std::move(d.firsts[i]));
   }
-  return ChunkPtr(c);
+  return b.done();
 }
 
 ChildMap::Draft ChildMap::thaw(const Chunk& c) {
   Draft d;
-  d.leaf = c.leaf;
-  if (c.leaf) {
+  d.leaf = c.isLeaf();
+  if (d.leaf) {
     d.entries.reserve(c.width() + 1);
     d.entries.assign(c.entries(), c.entries() + c.width());
   } else {
@@ -232,49 +262,25 @@ ChildMap::Draft ChildMap::thaw(const Chunk& c) {
   return d;
 }
 
-const ChildMap::Entry* ChildMap::findEntry(std::string_view key) const {
-  const Chunk* c = root_.get();
+const ChildMap::Entry* ChildMap::lookup(const Chunk* c, std::string_view key) {
   if (!c) return nullptr;
-  while (!c->leaf) c = c->kids()[c->route(key)].get();
+  while (!c->isLeaf()) c = c->kids()[c->route(key)].get();
   size_t i = c->lowerBound(key);
   if (i < c->width() && c->entries()[i].key == key) return &c->entries()[i];
   return nullptr;
 }
+
+const ChildMap::Entry* ChildMap::findEntry(std::string_view key) const { return lookup(root(), key); }
 
 NodePtr ChildMap::find(std::string_view key) const {
   const Entry* e = findEntry(key);
   return e ? e->node : nullptr;
 }
 
-// Builds a chunk in place, at its final width, filled in order: an update copies each entry it
-// keeps once, into the chunk that keeps it.
-class ChildMap::Builder {
- public:
-  Builder(bool leaf, size_t width) {
-    assert(width > 0 && width <= 2 * kChunk);
-    const size_t bytes = sizeof(Chunk) + (leaf ? width * sizeof(Entry) : width * (sizeof(ChunkPtr) + sizeof(RouteKey)));
-    chunk_ = new (::operator new(bytes)) Chunk;
-    chunk_->count = static_cast<uint16_t>(width);
-    chunk_->leaf = leaf;
-  }
-  template <class E>
-  void entry(E&& e) {
-    new (const_cast<Entry*>(chunk_->entries()) + filled_++) Entry(std::forward<E>(e));
-  }
-  void kid(const ChunkPtr& kid, const RouteKey& first) {
-    new (const_cast<ChunkPtr*>(chunk_->kids()) + filled_) ChunkPtr(kid);
-    new (const_cast<RouteKey*>(chunk_->firsts()) + filled_) RouteKey(first);
-    ++filled_;
-  }
-  ChunkPtr done() {
-    assert(filled_ == chunk_->count);
-    return ChunkPtr(chunk_);
-  }
-
- private:
-  Chunk* chunk_;
-  size_t filled_ = 0;
-};
+NodePtr ChildMap::childOf(const Node& record, std::string_view key) {
+  const Entry* e = lookup(static_cast<const Chunk*>(&record), key);
+  return e ? e->node : nullptr;
+}
 
 // One chunk, or two when it grew wider than kChunk.
 struct ChildMap::Parts {
@@ -307,14 +313,12 @@ ChildMap::Parts ChildMap::splitIfWide(Draft&& c) {
 
 ChildMap ChildMap::set(std::string_view key, NodePtr node) const {
   assert(node);
-  bool inserted = false;
   // Returns the one or two chunks that replace c.
   auto insert = [&](auto& self, const Chunk& c) -> Parts {
     const size_t width = c.width();
-    if (c.leaf) {
+    if (c.isLeaf()) {
       size_t i = c.lowerBound(key);
       bool replace = i < width && c.entries()[i].key == key;
-      inserted = !replace;
       if (replace || width < kChunk) {
         Builder b(true, width + (replace ? 0 : 1));
         for (size_t k = 0; k < i; ++k) b.entry(c.entries()[k]);
@@ -350,9 +354,9 @@ ChildMap ChildMap::set(std::string_view key, NodePtr node) const {
   if (!root_) {
     Draft leaf;
     leaf.entries.push_back(Entry{Key(key), std::move(node)});
-    return ChildMap(freeze(std::move(leaf)), 1);
+    return of(freeze(std::move(leaf)));
   }
-  Parts parts = insert(insert, *root_);
+  Parts parts = insert(insert, *root());
   ChunkPtr root = parts.first;
   if (parts.second) {
     Draft top;
@@ -363,7 +367,7 @@ ChildMap ChildMap::set(std::string_view key, NodePtr node) const {
     }
     root = freeze(std::move(top));
   }
-  return ChildMap(std::move(root), size_ + (inserted ? 1 : 0));
+  return of(std::move(root));
 }
 
 ChildMap ChildMap::erase(std::string_view key) const {
@@ -371,7 +375,7 @@ ChildMap ChildMap::erase(std::string_view key) const {
   // Returns c itself when key is absent, null when c ends up empty.
   auto drop = [&](auto& self, const ChunkPtr& c) -> ChunkPtr {
     const size_t width = c->width();
-    if (c->leaf) {
+    if (c->isLeaf()) {
       size_t i = c->lowerBound(key);
       if (i >= width || c->entries()[i].key != key) return c;
       if (width == 1) return nullptr;
@@ -391,14 +395,14 @@ ChildMap ChildMap::erase(std::string_view key) const {
     }
     return b.done();
   };
-  ChunkPtr root = drop(drop, root_);
-  if (root == root_) return *this;
-  while (root && !root->leaf && root->width() == 1) root = root->kids()[0];
-  return ChildMap(std::move(root), size_ - 1);
+  ChunkPtr root = drop(drop, ChunkPtr(this->root()));
+  if (root.get() == this->root()) return *this;
+  while (root && !root->isLeaf() && root->width() == 1) root = root->kids()[0];
+  return of(std::move(root));
 }
 
 ChildMap ChildMap::setMany(std::vector<Entry> changes) const {
-  if (!root_ || !root_->leaf || root_->width() + changes.size() > kChunk) {
+  if (!root_ || !root()->isLeaf() || root()->width() + changes.size() > kChunk) {
     ChildMap out = *this;
     for (auto& c : changes) out = c.node ? out.set(c.key, std::move(c.node)) : out.erase(c.key);
     return out;
@@ -411,8 +415,8 @@ ChildMap ChildMap::setMany(std::vector<Entry> changes) const {
   };
   std::array<Step, 2 * kChunk> steps;
   size_t n = 0;
-  const Entry* old = root_->entries();
-  const size_t oldSize = root_->width();
+  const Entry* old = root()->entries();
+  const size_t oldSize = root()->width();
   size_t i = 0, j = 0;
   while (i < oldSize || j < changes.size()) {
     std::strong_ordering c = i == oldSize             ? std::strong_ordering::greater
@@ -438,12 +442,11 @@ ChildMap ChildMap::setMany(std::vector<Entry> changes) const {
     if (step.old) step.change->key = step.old->key;
     b.entry(std::move(*step.change));
   }
-  return ChildMap(b.done(), n);
+  return of(b.done());
 }
 
 ChildMap ChildMap::fromSorted(std::vector<Entry> entries) {
   if (entries.empty()) return ChildMap();
-  size_t total = entries.size();
   std::vector<ChunkPtr> level;
   for (size_t i = 0; i < entries.size(); i += kChunk) {
     Draft leaf;
@@ -465,13 +468,13 @@ ChildMap ChildMap::fromSorted(std::vector<Entry> entries) {
     }
     level = std::move(up);
   }
-  return ChildMap(std::move(level[0]), total);
+  return of(std::move(level[0]));
 }
 
 // Iteration: a stack of (chunk, index) from the root down to the current leaf entry; empty at end.
 
 void ChildMap::Iterator::descend() {
-  while (!stack_.empty() && !stack_.back().first->leaf) {
+  while (!stack_.empty() && !stack_.back().first->isLeaf()) {
     const Chunk* c = stack_.back().first;
     stack_.emplace_back(c->kids()[stack_.back().second].get(), 0);
   }
@@ -508,7 +511,7 @@ void ChildMap::Iterator::skipChunk() {
 ChildMap::Iterator ChildMap::begin() const {
   Iterator it;
   if (root_) {
-    it.stack_.emplace_back(root_.get(), 0);
+    it.stack_.emplace_back(root(), 0);
     it.descend();
   }
   return it;

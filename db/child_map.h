@@ -7,6 +7,7 @@
 // kChunk entries: set() and erase() copy only the chunks on the way to the key (one chunk for a
 // small record, log32(n) chunks for a wide one) and share every other chunk with the old map.
 // Deleting never merges chunks; an emptied chunk disappears. Iteration is in compareKeys() order.
+// A chunk is a node of type Record: the map of a record is its node, so a map is one pointer.
 //
 // Memory: a record of the game is mostly small records of short keys and small leaves, so an entry
 // is two words: the key (held inline up to 7 bytes, else a pointer to one shared copy of its text)
@@ -101,8 +102,6 @@ class Key {
 
 class ChildMap {
   struct Chunk;
-  friend void intrusive_ptr_add_ref(const Chunk* chunk) noexcept;
-  friend void intrusive_ptr_release(const Chunk* chunk) noexcept;
   using ChunkPtr = boost::intrusive_ptr<const Chunk>;
 
  public:
@@ -115,8 +114,8 @@ class ChildMap {
 
   ChildMap() = default;
 
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  size_t size() const;
+  bool empty() const { return !root_; }
 
   // The child under key, null when absent.
   NodePtr find(std::string_view key) const;
@@ -158,6 +157,11 @@ class ChildMap {
   const void* id() const { return root_.get(); }
 
  private:
+  // A record's node is the root chunk of its map (db/node.h).
+  friend class Node;
+  static void destroyChunk(const Node* node) noexcept;
+  static NodePtr childOf(const Node& record, std::string_view key);
+  static const Entry* lookup(const Chunk* root, std::string_view key);
   class RouteKey;
   struct Draft;
   struct Parts;
@@ -165,10 +169,11 @@ class ChildMap {
   static ChunkPtr freeze(Draft&& draft);
   static Parts splitIfWide(Draft&& draft);
   static Draft thaw(const Chunk& chunk);
-  ChildMap(ChunkPtr root, size_t size) : root_(std::move(root)), size_(size) {}
+  static ChildMap of(ChunkPtr root);
+  explicit ChildMap(NodePtr root) : root_(std::move(root)) {}
+  const Chunk* root() const;
 
-  ChunkPtr root_;
-  size_t size_ = 0;
+  NodePtr root_;  // the root chunk, a node of type Record; null when empty
 };
 
 }  // namespace tarvola::db

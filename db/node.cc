@@ -10,13 +10,17 @@
 
 namespace tarvola::db {
 
-Node* Node::allocate(Type type, size_t extra) {
-  return new (::operator new(sizeof(Node) + extra)) Node(type);
+static_assert(sizeof(Node) == 8, "a node's header is one word: its count, its type, a record's shape");
+
+Node* Node::allocateLeaf(Type type, Scalar value, size_t textBytes) {
+  Node* n = new (::operator new(sizeof(Node) + sizeof(Scalar) + textBytes)) Node(type);
+  new (n + 1) Scalar(value);
+  return n;
 }
 
 void Node::destroy(const Node* node) noexcept {
+  if (node->type_ == Node::Type::Record) return ChildMap::destroyChunk(node);
   auto* n = const_cast<Node*>(node);
-  if (n->type_ == Node::Type::Record) reinterpret_cast<ChildMap*>(n + 1)->~ChildMap();
   n->~Node();
   ::operator delete(n);
 }
@@ -36,16 +40,8 @@ struct CommonLeaves {
       for (char suit : {'c', 'b', 's', 'd'}) texts.push_back({rank, suit});
     std::sort(texts.begin(), texts.end());
     for (auto& t : texts) strings.emplace_back(t, Node::freshString(t));
-    for (int64_t i = kMinInt; i <= kMaxInt; ++i) {
-      Node* n = Node::allocate(Node::Type::Int, 0);
-      n->scalar_.i = i;
-      ints.push_back(NodePtr(n));
-    }
-    for (bool b : {false, true}) {
-      Node* n = Node::allocate(Node::Type::Bool, 0);
-      n->scalar_.b = b;
-      bools[b] = NodePtr(n);
-    }
+    for (int64_t i = kMinInt; i <= kMaxInt; ++i) ints.push_back(NodePtr(Node::allocateLeaf(Node::Type::Int, {.i = i})));
+    for (bool b : {false, true}) bools[b] = NodePtr(Node::allocateLeaf(Node::Type::Bool, {.b = b}));
   }
   static const CommonLeaves& get() {
     static const CommonLeaves* leaves = new CommonLeaves;  // never destroyed: nodes may outlive it
@@ -54,9 +50,8 @@ struct CommonLeaves {
 };
 
 NodePtr Node::freshString(std::string_view value) {
-  Node* n = allocate(Type::String, value.size());
-  n->scalar_.stringBytes = value.size();
-  std::copy(value.begin(), value.end(), reinterpret_cast<char*>(n + 1));
+  Node* n = allocateLeaf(Type::String, {.stringBytes = value.size()}, value.size());
+  std::copy(value.begin(), value.end(), reinterpret_cast<char*>(n + 1) + sizeof(Scalar));
   return NodePtr(n);
 }
 
@@ -72,35 +67,20 @@ NodePtr Node::makeString(std::string_view value) {
 NodePtr Node::makeInt(int64_t value) {
   if (value >= CommonLeaves::kMinInt && value <= CommonLeaves::kMaxInt)
     return CommonLeaves::get().ints[static_cast<size_t>(value - CommonLeaves::kMinInt)];
-  Node* n = allocate(Type::Int, 0);
-  n->scalar_.i = value;
-  return NodePtr(n);
+  return NodePtr(allocateLeaf(Type::Int, {.i = value}));
 }
-NodePtr Node::makeDouble(double value) {
-  Node* n = allocate(Type::Double, 0);
-  n->scalar_.d = value;
-  return NodePtr(n);
-}
+NodePtr Node::makeDouble(double value) { return NodePtr(allocateLeaf(Type::Double, {.d = value})); }
 NodePtr Node::makeBool(bool value) { return CommonLeaves::get().bools[value]; }
-NodePtr Node::makeRecord(ChildMap children) {
-  if (children.empty()) return nullptr;
-  Node* n = allocate(Type::Record, sizeof(ChildMap));
-  new (n + 1) ChildMap(std::move(children));
-  return NodePtr(n);
-}
+// The map's root chunk is the record's node: no allocation.
+NodePtr Node::makeRecord(ChildMap children) { return std::move(children.root_); }
 
 std::string_view Node::stringValue() const {
-  return {reinterpret_cast<const char*>(this + 1), static_cast<size_t>(scalar_.stringBytes)};
+  return {reinterpret_cast<const char*>(this + 1) + sizeof(Scalar), static_cast<size_t>(scalar().stringBytes)};
 }
 
-const ChildMap& Node::children() const {
-  static const ChildMap kEmpty;
-  return isRecord() ? *reinterpret_cast<const ChildMap*>(this + 1) : kEmpty;
-}
+ChildMap Node::children() const { return isRecord() ? ChildMap(NodePtr(this)) : ChildMap(); }
 
-NodePtr Node::child(std::string_view key) const {
-  return isRecord() ? reinterpret_cast<const ChildMap*>(this + 1)->find(key) : nullptr;
-}
+NodePtr Node::child(std::string_view key) const { return isRecord() ? ChildMap::childOf(*this, key) : nullptr; }
 
 NodePtr nodeAt(const NodePtr& node, const Path& path, size_t from) {
   NodePtr n = node;

@@ -4,8 +4,9 @@
 // nodes on the paths it changes and shares the rest with the old one, so a snapshot handed to a
 // subscriber costs no copy and stays valid however the tree moves on.
 //
-// Nodes are counted in place (NodePtr is one word) and each is one allocation, so a record of the
-// game costs about twice its JSON text (docs/database.md).
+// Nodes are counted in place (NodePtr is one word; the count is atomic, so threads may share nodes)
+// and each is one allocation: a record's node is the root chunk of its map of children, a leaf's
+// holds its value. A record of the game costs about twice its JSON text (docs/database.md).
 //
 // Invariants: a record has at least one child (an empty record is no node at all: null); the
 // absent value is a null NodePtr; a double is finite.
@@ -42,35 +43,41 @@ class Node {
 
   // Each REQUIRES the matching type(). A string's text lives in the node (valid while it lives).
   std::string_view stringValue() const;
-  int64_t intValue() const { return scalar_.i; }
-  double doubleValue() const { return scalar_.d; }
-  bool boolValue() const { return scalar_.b; }
-  // Empty for a leaf.
-  const ChildMap& children() const;
+  int64_t intValue() const { return scalar().i; }
+  double doubleValue() const { return scalar().d; }
+  bool boolValue() const { return scalar().b; }
+  // Empty for a leaf. The map is this record's own (no copy); its iterators stay valid while the
+  // node lives.
+  ChildMap children() const;
   NodePtr child(std::string_view key) const;
 
  private:
-  // One allocation per node, its count inside: a number is 16 bytes, a string 16 bytes and its
-  // text, a record 24 bytes and its chunks.
+  // One allocation per node, its count inside: an 8-byte header, then a leaf's value (8 bytes; a
+  // string's length and its text) or, for a record, the rest of its root chunk (ChildMap::Chunk
+  // derives from Node).
   friend void intrusive_ptr_add_ref(const Node* node) noexcept;
   friend void intrusive_ptr_release(const Node* node) noexcept;
-  static void destroy(const Node* node) noexcept;
+  friend struct ChildMap::Chunk;
   friend struct CommonLeaves;
-  explicit Node(Type type) : type_(type) {}
-  ~Node() = default;
-  // A node with extra bytes after it (a string's text, a record's map).
-  static Node* allocate(Type type, size_t extra);
-  static NodePtr freshString(std::string_view value);
-
-  mutable std::atomic<uint32_t> refs_{0};
-  Type type_;
   union Scalar {
     int64_t i;
     double d;
     bool b;
-    uint64_t stringBytes;  // a string: its length; the text follows the node
+    uint64_t stringBytes;  // a string: its length; the text follows
   };
-  Scalar scalar_{0};
+  static void destroy(const Node* node) noexcept;
+  explicit Node(Type type) : type_(type) {}
+  ~Node() = default;
+  // A leaf node: its value and, for a string, textBytes more bytes after it.
+  static Node* allocateLeaf(Type type, Scalar value, size_t textBytes = 0);
+  static NodePtr freshString(std::string_view value);
+  const Scalar& scalar() const { return *reinterpret_cast<const Scalar*>(this + 1); }
+
+  mutable std::atomic<uint32_t> refs_{0};
+  Type type_;
+  // A record: the shape of its chunk, kept here in the header's spare bytes.
+  bool leaf_ = false;
+  uint16_t width_ = 0;
 };
 
 inline void intrusive_ptr_add_ref(const Node* node) noexcept { node->refs_.fetch_add(1, std::memory_order_relaxed); }
