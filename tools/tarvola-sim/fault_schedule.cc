@@ -43,4 +43,16 @@ std::optional<FaultSchedule> scheduleFaults(const FaultPlan& plan, int tables, i
   return s;
 }
 
+std::vector<FaultEvent> FaultSchedule::due(int table, int hand, int cards) {
+  given_.resize(events.size(), false);
+  std::vector<FaultEvent> out;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const FaultEvent& f = events[i];
+    if (given_[i] || f.table != table || f.hand != hand || f.afterCards > cards) continue;
+    given_[i] = true;
+    out.push_back(f);
+  }
+  return out;
+}
+
 }  // namespace tarvola::sim

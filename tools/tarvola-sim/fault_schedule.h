@@ -34,6 +34,13 @@ struct FaultEvent {
 struct FaultSchedule {
   std::vector<FaultEvent> events;  // in the order they were drawn
   std::vector<int> slowSeat;       // per table, the member that receives late (-1 none)
+
+  // The events of `table` that strike now, in its hand `hand` with `cards` cards of it played:
+  // each event once, and never one of a hand the table has left behind.
+  std::vector<FaultEvent> due(int table, int hand, int cards);
+
+ private:
+  std::vector<bool> given_;
 };
 
 // The plan's faults for tables of `players` players, `hands` hands each; nothing (with the reason

@@ -68,6 +68,21 @@ TEST(FaultSchedule, TheSameSeedGivesTheSameRunAnotherSeedAnother) {
   EXPECT_NE(a->events, c->events);
 }
 
+TEST(FaultSchedule, GivesEachEventOnceWhenItsHandHasPlayedItsCards) {
+  FaultSchedule s;
+  s.events = {{FaultEvent::Kind::Drop, 0, 1, 2, 3}, {FaultEvent::Kind::Kill, 0, 2, 2, 0}, {FaultEvent::Kind::Drop, 1, 0, 2, 0}};
+  struct Passo {
+    int table, hand, cards;
+    size_t attesi;
+  };
+  // In order: another hand, the kill first (after 0 cards), the drop after 3, nothing twice,
+  // the other table's own.
+  const Passo passi[] = {{0, 1, 9, 0}, {0, 2, 0, 1}, {0, 2, 2, 0}, {0, 2, 3, 1}, {0, 2, 9, 0}, {1, 2, 5, 1}, {1, 2, 6, 0}};
+  for (const Passo& p : passi) {
+    EXPECT_EQ(s.due(p.table, p.hand, p.cards).size(), p.attesi) << p.table << " " << p.hand << " " << p.cards;
+  }
+}
+
 TEST(FaultSchedule, RefusesMoreKillsThanTables) {
   std::string error;
   EXPECT_FALSE(scheduleFaults({.kills = 3}, 2, 4, 5, 1, error));
