@@ -40,6 +40,10 @@ std::optional<FaultSchedule> scheduleFaults(const FaultPlan& plan, int tables, i
     s.events.push_back({FaultEvent::Kind::Kill, tavoli[static_cast<size_t>(k)], tra(e, 1, players - 1),
                         tra(e, 0, hands - 1), tra(e, 0, players - 1)});
   }
+  const int intatto = plan.kills < tables ? tavoli[static_cast<size_t>(plan.kills)] : tavoli[0];
+  for (int k = 0; k < plan.restarts; ++k) {
+    s.events.push_back({FaultEvent::Kind::Restart, intatto, 0, tra(e, 0, hands - 1), tra(e, 0, carteDrop - 1)});
+  }
   return s;
 }
 

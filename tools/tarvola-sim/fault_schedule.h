@@ -9,9 +9,9 @@
 //   kill  at N different tables (the table ends with the abandon, so one kill per table), at a
 //         random hand, during its first trick so the one killed still has a turn to miss; never
 //         the host, whose App holds the room itself
-//   slow  one random member per table, from the start to the end
-//
-// A restart is the service's, not a table's: the world that can make one schedules it.
+//   slow     one random member per table, from the start to the end
+//   restart  N times, the service's: each at a random hand and card of a table that no kill
+//            ends early (where there is one), so that it happens however the kills fall
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,10 +22,10 @@
 namespace tarvola::sim {
 
 struct FaultEvent {
-  enum class Kind { Drop, Kill };
+  enum class Kind { Drop, Kill, Restart };
   Kind kind = Kind::Drop;
   int table = 0;
-  int seat = 0;        // 0 the host
+  int seat = 0;        // 0 the host (a restart strikes no seat)
   int hand = 0;        // 0 the table's first
   int afterCards = 0;  // cards played in that hand before it strikes
   bool operator==(const FaultEvent&) const = default;

@@ -20,6 +20,8 @@ TEST(FaultSchedule, PutsEveryFaultWhereTheScheduleSays) {
       {{.dropsPerTable = 1, .kills = 1, .slowMs = 300}, 2, 3, 1},
       {{.slowMs = 50}, 4, 6, 2},
       {{}, 2, 5, 2},
+      {{.kills = 1, .restarts = 2}, 2, 4, 3},
+      {{.kills = 2, .restarts = 1}, 2, 4, 3},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(formatFaults(c.plan) + " tables " + std::to_string(c.tables));
@@ -27,7 +29,8 @@ TEST(FaultSchedule, PutsEveryFaultWhereTheScheduleSays) {
     const auto s = scheduleFaults(c.plan, c.tables, c.players, c.hands, 11, error);
     ASSERT_TRUE(s) << error;
     std::map<int, int> drops;
-    std::set<int> killed;
+    std::set<int> killed, restarted;
+    int restarts = 0;
     for (const FaultEvent& f : s->events) {
       EXPECT_GE(f.hand, 0);
       EXPECT_LT(f.hand, c.hands);
@@ -37,6 +40,9 @@ TEST(FaultSchedule, PutsEveryFaultWhereTheScheduleSays) {
       if (f.kind == FaultEvent::Kind::Drop) {
         ++drops[f.table];
         EXPECT_LT(f.afterCards, 2 * c.players);
+      } else if (f.kind == FaultEvent::Kind::Restart) {
+        ++restarts;
+        restarted.insert(f.table);
       } else {
         EXPECT_TRUE(killed.insert(f.table).second) << "two kills at table " << f.table;
         EXPECT_NE(f.seat, 0) << "the host killed";
@@ -45,6 +51,9 @@ TEST(FaultSchedule, PutsEveryFaultWhereTheScheduleSays) {
     }
     for (int t = 0; t < c.tables; ++t) EXPECT_EQ(drops[t], c.plan.dropsPerTable) << t;
     EXPECT_EQ(static_cast<int>(killed.size()), c.plan.kills);
+    EXPECT_EQ(restarts, c.plan.restarts);
+    // On a table no kill ends, while there is one.
+    for (int t : restarted) EXPECT_TRUE(!killed.count(t) || c.plan.kills == c.tables) << t;
     ASSERT_EQ(static_cast<int>(s->slowSeat.size()), c.tables);
     for (int seat : s->slowSeat) {
       if (c.plan.slowMs > 0) {

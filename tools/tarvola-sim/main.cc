@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
               options.server.empty() ? "virtual" : "real");
   std::printf("hands/s %.3f  games/s %.3f\n", seconds > 0 ? report.hands / seconds : 0.0,
               seconds > 0 ? report.games / seconds : 0.0);
+  if (options.faults.any()) {
+    std::printf("faults: %d drops, %d kills, %d restarts; %d tables ended by the abandon of a kill\n", report.drops,
+                report.kills, report.restarts, report.abandoned);
+  }
   if (!options.server.empty()) {
     std::printf("write->delivery p50 %.1f ms  p99 %.1f ms  (%zu deliveries)\n", report.latencyP50Ms,
                 report.latencyP99Ms, report.latencySamples);

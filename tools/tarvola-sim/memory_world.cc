@@ -12,9 +12,52 @@ class MemoryWorld::Client final : public SimClient {
   EventLoop& loop() override { return c_.loop; }
   Database& db() override { return *c_.db; }
 
+  testing::TestClient& test() { return c_; }
+  TimerHandle reconnect;  // a dropped connection's way back
+
  private:
   testing::TestClient& c_;
 };
+
+MemoryWorld::Client* MemoryWorld::client(SimClient& c, std::string& error) {
+  for (auto& x : clients_) {
+    if (x.get() == &c) return x.get();
+  }
+  error = c.name() + " is not a client of this world";
+  return nullptr;
+}
+
+bool MemoryWorld::watch(const std::string& path, std::function<void(const Json&)> handler, std::string&) {
+  world_.watch(path, std::move(handler));
+  return true;
+}
+
+bool MemoryWorld::dropConnection(SimClient& c, std::string& error) {
+  Client* x = client(c, error);
+  if (!x) return false;
+  MemoryConnection& db = *x->test().db;
+  if (!db.isConnected()) return true;
+  db.dropConnection();
+  x->reconnect = x->test().loop.after(kReconnectMs, [&db] { db.restoreConnection(); });
+  return true;
+}
+
+bool MemoryWorld::kill(SimClient& c, std::string& error) {
+  Client* x = client(c, error);
+  if (!x) return false;
+  testing::TestClient& test = x->test();
+  x->reconnect.cancel();
+  std::erase_if(clients_, [x](const std::unique_ptr<Client>& y) { return y.get() == x; });
+  world_.remove(test);
+  return true;
+}
+
+bool MemoryWorld::setSlow(SimClient& c, int64_t ms, std::string& error) {
+  Client* x = client(c, error);
+  if (!x) return false;
+  x->test().db->setDeliveryDelayMs(ms);
+  return true;
+}
 
 std::vector<SimClient*> MemoryWorld::addPlayers(const std::vector<std::string>& names, std::string& error) {
   std::vector<SimClient*> out;

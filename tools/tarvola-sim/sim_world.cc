@@ -32,6 +32,9 @@ bool impossible(std::string& error, const char* what) {
 }
 }  // namespace
 
+bool SimWorld::watch(const std::string&, std::function<void(const Json&)>, std::string& error) {
+  return impossible(error, "watching the database");
+}
 bool SimWorld::dropConnection(SimClient&, std::string& error) { return impossible(error, "dropping a connection"); }
 bool SimWorld::kill(SimClient&, std::string& error) { return impossible(error, "killing a client"); }
 bool SimWorld::setSlow(SimClient&, int64_t, std::string& error) { return impossible(error, "slowing a client"); }

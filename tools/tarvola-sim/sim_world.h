@@ -4,6 +4,7 @@
 // how time passes differ (memory_world.h: one in-memory database and a manual clock;
 // live_world.h: real connections to a tarvola-db on real time).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,11 @@ class SimWorld {
   virtual bool quiet(const std::vector<SimClient*>& clients) = 0;
   // Real time passes (the latency figures mean something), not a manual clock.
   virtual bool realTime() const = 0;
+
+  // Every value the database gives path from now on, in the order it applies the writes, with
+  // nothing held back (an operator's view: every member's hand readable): what the hand checks
+  // recount a hand from. False (with the reason in error) when this world cannot watch.
+  virtual bool watch(const std::string& path, std::function<void(const Json&)> handler, std::string& error);
 
   // Faults, as they happen to real phones; false (with the reason in error) when this world cannot
   // make one. A dropped connection is closed as a network loss would close it, and the App's own

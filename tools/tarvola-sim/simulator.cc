@@ -9,10 +9,14 @@
 #include "app/screen_numbers.h"
 #include "net/websocket_url.h"
 #include "game/table_game.h"
+#include "tools/tarvola-sim/course_check.h"
+#include "tools/tarvola-sim/fault_schedule.h"
+#include "tools/tarvola-sim/hand_checks.h"
 #include "tools/tarvola-sim/latency.h"
 #include "tools/tarvola-sim/live_world.h"
 #include "tools/tarvola-sim/memory_world.h"
 #include "tools/tarvola-sim/sim_world.h"
+#include "tools/tarvola-sim/table_faults.h"
 #include "ui/find.h"
 #include "ui/list_host.h"
 
@@ -52,6 +56,23 @@ std::string coperto(SimClient& c, std::string_view path) {
 }
 
 // The room record without the private hands (each member sees its own).
+// The top-level keys of the record whose value differs from the one before, with their new value
+// (null for a key that went away): a log line's "changed".
+Json cambiati(const Json& prima, const Json& v) {
+  Json out = Json::object();
+  if (v.is_object()) {
+    for (const auto& [k, x] : v.items()) {
+      if (!prima.is_object() || !prima.contains(k) || prima[k] != x) out[k] = x;
+    }
+  }
+  if (prima.is_object()) {
+    for (const auto& [k, x] : prima.items()) {
+      if (!v.is_object() || !v.contains(k)) out[k] = nullptr;
+    }
+  }
+  return out;
+}
+
 Json senzaMani(Json v) {
   if (v.is_object() && v.contains("pls") && v["pls"].is_object()) {
     for (auto& [nome, p] : v["pls"].items()) {
@@ -64,10 +85,12 @@ Json senzaMani(Json v) {
 struct Tavolo {
   enum class Fase { Stanza, Avvio, Gioco, Finito };
 
+  explicit Tavolo(SimWorld& world) : guasti(world) {}
+
   int indice = 0;
   bool cmp = false;
   std::string host;
-  std::vector<SimClient*> posti;
+  std::vector<SimClient*> posti;  // nullptr for a member gone for good
   std::vector<std::unique_ptr<SimBot>> bots;
   Fase fase = Fase::Stanza;
   int mani = 0;
@@ -78,7 +101,14 @@ struct Tavolo {
   std::vector<Json> ultimo;
   std::vector<int> rev;
   std::deque<std::string> log;  // the latest log lines, for a breach's report
-  std::map<std::string, int> moneteInizio;
+  // What the hand checks recount the hand from (hand_checks.h): every value of the record the
+  // service applied since the start (the first as it stood before), the user records then.
+  std::vector<Json> storia;
+  std::map<std::string, Json> utentiInizio;
+  TableFaults guasti;
+  std::optional<CourseCheck> corsi;  // every member's course against the service's
+  int lento = -1;                    // the slow member's seat
+  bool abbandonata = false;  // ended by the abandon a member gone for good caused
 };
 
 class Simulatore {
@@ -108,6 +138,7 @@ class Simulatore {
       }
     }
     report_.virtualMs = world_.nowMs() - inizio;
+    for (const auto& t : tavoli_) report_.abandoned += t->abbandonata;
     report_.latencySamples = latenza_.samples();
     report_.latencyP50Ms = latenza_.quantileMs(0.5);
     report_.latencyP99Ms = latenza_.quantileMs(0.99);
@@ -162,7 +193,7 @@ class Simulatore {
       return;
     }
     for (int i = 0; i < o_.tables; ++i) {
-      auto t = std::make_unique<Tavolo>();
+      auto t = std::make_unique<Tavolo>(world_);
       t->indice = i;
       t->cmp = cmp;
       t->posti.assign(giocatori.begin() + i * n, giocatori.begin() + (i + 1) * n);
@@ -174,6 +205,13 @@ class Simulatore {
     }
     // The first heartbeats; a real service has the presence the profiles wrote on loading.
     world_.advance(world_.realTime() ? 2000 : 16000);
+    const std::optional<FaultSchedule> piano =
+        scheduleFaults(o_.faults, o_.tables, o_.players, o_.hands, o_.seed, perche);
+    if (!piano) {
+      errore(perche);
+      return;
+    }
+    piano_ = *piano;
     if (!apriStanze()) return;
     for (auto& t : tavoli_) {
       if (!apri(*t)) return;
@@ -276,41 +314,79 @@ class Simulatore {
       t.bots.push_back(std::make_unique<SimBot>(
           c, bot::BotSettings{.seed = o_.seed * 1000 + static_cast<uint32_t>(t.indice * 10 + j), .pensaMs = 0}));
     }
+    t.corsi.emplace(t.posti.size());
+    std::string perche;
+    if (!world_.watch(path, [this, &t](const Json& v) { osserva(t, v); }, perche)) {
+      errore("the hand checks cannot watch the room: " + perche);
+      return false;
+    }
+    t.lento = piano_.slowSeat[static_cast<size_t>(t.indice)];
+    if (t.lento >= 0 && !world_.setSlow(*t.posti[static_cast<size_t>(t.lento)], o_.faults.slowMs, perche)) {
+      errore(perche);
+      return false;
+    }
     t.ultimoCambio = world_.nowMs();
     return true;
+  }
+
+  // A value of the room record as the service applied it: the hand's history, the faults' count
+  // of cards and turns, and the log.
+  void osserva(Tavolo& t, const Json& v) {
+    t.storia.push_back(v);
+    t.guasti.record(v, world_.nowMs());
+    t.corsi->service(courseOf(v));
+    if (logFile_.is_open()) {
+      const Json& prima = t.storia.size() > 1 ? t.storia[t.storia.size() - 2] : Json(nullptr);
+      logFile_ << Json{{"room", t.host}, {"member", ""}, {"rev", ++revServizio_[t.indice]}, {"t", world_.nowMs()},
+                       {"changed", cambiati(prima, v)}}.dump()
+               << '\n';
+    }
+  }
+
+  // The faults of the schedule due at this table now.
+  void colpisci(Tavolo& t) {
+    for (const FaultEvent& f : piano_.due(t.indice, t.mani, t.guasti.cards())) {
+      const size_t j = static_cast<size_t>(f.seat);
+      if (!t.posti[j]) continue;
+      // After a restart every member's view may skip what was applied while it reconnected.
+      if (f.kind == FaultEvent::Kind::Restart) {
+        for (auto& x : tavoli_) x->guasti.markDropped(vivi(*x));
+      }
+      SimClient& c = *t.posti[j];
+      // A killed App's bot goes first: it taps that App.
+      if (f.kind == FaultEvent::Kind::Kill) t.bots[j].reset();
+      std::string perche;
+      if (!t.guasti.strike(f, c, perche)) {
+        errore(perche);
+        return;
+      }
+      if (f.kind == FaultEvent::Kind::Kill) {
+        t.posti[j] = nullptr;
+        t.corsi->leave(j);
+      }
+      ++(f.kind == FaultEvent::Kind::Drop ? report_.drops : f.kind == FaultEvent::Kind::Kill ? report_.kills : report_.restarts);
+    }
+  }
+
+  std::vector<SimClient*> vivi(const Tavolo& t) const {
+    std::vector<SimClient*> out;
+    for (SimClient* c : t.posti) {
+      if (c) out.push_back(c);
+    }
+    return out;
   }
 
   // A member's view of a room-record change: remembered for the comparison, and logged.
   void vede(Tavolo& t, size_t j, const Snapshot& s) {
     const Json v = s.exists() ? s.toJson() : Json(nullptr);
-    Json cambiati = Json::object();
-    const Json& prima = t.ultimo[j];
-    if (v.is_object()) {
-      for (const auto& [k, x] : v.items()) {
-        if (!prima.is_object() || !prima.contains(k) || prima[k] != x) cambiati[k] = x;
-      }
-    }
-    if (prima.is_object()) {
-      for (const auto& [k, x] : prima.items()) {
-        if (!v.is_object() || !v.contains(k)) cambiati[k] = nullptr;
-      }
-    }
+    const Json cambiati = sim::cambiati(t.ultimo[j], v);
     t.ultimo[j] = v;
-    // The course of the game: the phase, whose turn, the cards on the table. A member sees its
-    // own writes before the database orders them with the others' (the coins of the settlement,
-    // written by every client at once), so only this projection must follow one sequence at every
-    // member; the whole record must agree once the table is quiet.
-    Json corso = Json::object();
-    if (v.is_object()) {
-      corso["stato"] = v.value("stato", Json(nullptr));
-      corso["dM"] = v.value("dM", Json(nullptr));
-      if (v.contains("pls") && v["pls"].is_object()) {
-        for (const auto& [nome, p] : v["pls"].items()) {
-          if (p.is_object() && p.contains("cG")) corso["cG"][nome] = p["cG"];
-        }
-      }
-    }
-    const std::string testoCorso = corso.dump();
+    // The course of the game (course_check.h). A member sees its own writes before the database
+    // orders them with the others' (the coins of the settlement, written by every client at
+    // once), so only this projection must follow one order at every member; the whole record
+    // must agree once the table is quiet.
+    const std::string testoCorso = courseOf(v);
+    t.corsi->member(j, testoCorso);
     if (world_.realTime() && t.rev[j] > 0) latenza_.seen(t.indice, static_cast<int>(j), senzaMani(v).dump());
     if (t.visti[j].empty() || t.visti[j].back() != testoCorso) t.visti[j].push_back(testoCorso);
     t.ultimoCambio = world_.nowMs();
@@ -323,10 +399,19 @@ class Simulatore {
   }
 
   // Every member saw the same sequence of record values: the part every member has seen so far.
+  // Among the members whose connection neither dropped in this hand nor is slow: those may skip
+  // values (they receive the latest), and are held to the service's course instead (CourseCheck).
   void confronta(Tavolo& t) {
+    auto confrontabile = [&t](size_t j) {
+      return t.posti[j] && !t.guasti.droppedThisHand(t.posti[j]->name()) && static_cast<int>(j) != t.lento;
+    };
+    if (!confrontabile(0)) return;
     size_t comune = t.visti[0].size();
-    for (const auto& v : t.visti) comune = std::min(comune, v.size());
+    for (size_t j = 0; j < t.visti.size(); ++j) {
+      if (confrontabile(j)) comune = std::min(comune, t.visti[j].size());
+    }
     for (size_t j = 1; j < t.visti.size(); ++j) {
+      if (!confrontabile(j)) continue;
       for (size_t k = 0; k < comune; ++k) {
         if (t.visti[j][k] != t.visti[0][k]) {
           violazione(t, t.posti[j]->name() + " saw the game take another course than " + t.posti[0]->name() +
@@ -335,13 +420,16 @@ class Simulatore {
         }
       }
     }
-    for (auto& v : t.visti) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(comune));
+    for (size_t j = 0; j < t.visti.size(); ++j) {
+      if (confrontabile(j)) t.visti[j].erase(t.visti[j].begin(), t.visti[j].begin() + static_cast<std::ptrdiff_t>(comune));
+    }
   }
 
   // The room quiet before a start: every member holds the same record (but the private hands).
   bool concordi(Tavolo& t) {
     const Json primo = senzaMani(t.ultimo[0]);
     for (size_t j = 1; j < t.posti.size(); ++j) {
+      if (!t.posti[j]) continue;
       const Json v = senzaMani(t.ultimo[j]);
       if (v != primo) {
         violazione(t, t.posti[j]->name() + " holds another room record than " + t.posti[0]->name() + ":\n  " +
@@ -353,7 +441,7 @@ class Simulatore {
   }
 
   bool tuttiInStanza(const Tavolo& t) const {
-    for (SimClient* c : t.posti) {
+    for (SimClient* c : vivi(t)) {
       if (c->screen() != screen::kStanza) return false;
     }
     return true;
@@ -361,16 +449,16 @@ class Simulatore {
 
   void passo(Tavolo& t) {
     const int64_t ora = world_.nowMs();
-    if (t.fase != Tavolo::Fase::Finito && ora - t.ultimoCambio > o_.stuckMs) {
+    if (const auto fermo = checkProgress(
+            {.nowMs = ora, .lastChangeMs = t.ultimoCambio, .stuckMs = o_.stuckMs, .finished = t.fase == Tavolo::Fase::Finito})) {
       std::string stato;
-      for (SimClient* c : t.posti) {
+      for (SimClient* c : vivi(t)) {
         stato += " " + c->name() + ":screen " + std::to_string(c->screen()) + " ready " +
                  std::to_string(frame(*c, "cmdPronto")) + "/" + std::to_string(frame(*c, "comandiPunteggi/cmdPronto")) +
                  (c->shows("cmdStartPartita") ? " start " + std::to_string(frame(*c, "cmdStartPartita")) + coperto(*c, "cmdStartPartita") : "") + (c->shows("cmdChiudiPunteggi") ? " scoreboard" : "") +
                  (c->msgBoxText().empty() ? "" : " message \"" + c->msgBoxText() + "\"");
       }
-      violazione(t, "no progress for " + std::to_string(ora - t.ultimoCambio) + " ms; phase " +
-                        std::to_string(static_cast<int>(t.fase)) + ";" + stato);
+      violazione(t, fermo->what + "; phase " + std::to_string(static_cast<int>(t.fase)) + ";" + stato);
       return;
     }
     confronta(t);
@@ -411,11 +499,12 @@ class Simulatore {
         if (ora - t.prontiDa < 6000) return;
         if (!concordi(t)) return;
         if (t.posti[0]->tap("cmdStartPartita")) {
-          t.moneteInizio.clear();
-          for (SimClient* c : t.posti) {
-            const Json m = world_.read("users/" + c->name() + "/mnt");
-            t.moneteInizio[c->name()] = m.is_number() ? m.get<int>() : 0;
-          }
+          // The hand's history starts from the record as it stands, every member's view in step.
+          if (!t.storia.empty()) t.storia.erase(t.storia.begin(), t.storia.end() - 1);
+          t.utentiInizio.clear();
+          for (SimClient* c : t.posti) t.utentiInizio[c->name()] = world_.read("users/" + c->name());
+          for (auto& v : t.visti) v.clear();
+          t.guasti.newHand();
           t.fase = Tavolo::Fase::Avvio;
         }
         return;
@@ -424,13 +513,21 @@ class Simulatore {
         if (!tuttiInStanza(t)) t.fase = Tavolo::Fase::Gioco;
         return;
       case Tavolo::Fase::Gioco:
+        colpisci(t);
+        if (!report_.ok()) return;
+        t.guasti.abandonIfDue(*t.posti[0], ora);
         // The hand is checked once every member's settlement writes have reached the database.
-        if (tuttiInStanza(t) && world_.quiet(t.posti)) {
+        if (tuttiInStanza(t) && world_.quiet(vivi(t))) {
           controllaMano(t);
           ++t.mani;
           ++report_.hands;
           t.prontiDa = -1;
           t.fase = Tavolo::Fase::Stanza;
+          // A member gone for good: the table ended with the abandon (checkEnding knows it must).
+          if (!t.guasti.gone().empty()) {
+            t.abbandonata = true;
+            t.fase = Tavolo::Fase::Finito;
+          }
         }
         return;
       case Tavolo::Fase::Finito:
@@ -438,42 +535,29 @@ class Simulatore {
     }
   }
 
-  // After a hand: every member settled the same result, the coin changes sum to zero, and each
-  // user record's coins moved by exactly the settlement times the stake.
+  // After a hand, the checks of hand_checks.h on what it left behind: the service's values of the
+  // record, the user records before and now, what each member's client settled.
   void controllaMano(Tavolo& t) {
-    const Json r = world_.read("stanza/" + t.host);
-    const int posta = r.is_object() && r.contains("pst") && r["pst"].is_number() ? r["pst"].get<int>() : 1;
-    std::optional<std::map<std::string, int>> primo;
-    for (SimClient* c : t.posti) {
-      const auto& ris = c->app().tavolo.gioco().fineMano().risultato();
-      if (!ris) {
-        violazione(t, c->name() + " settled nothing");
-        return;
-      }
-      if (!primo) {
-        primo = ris->resoconto;
-      } else if (ris->resoconto != *primo) {
-        violazione(t, c->name() + " settled another result than " + t.posti[0]->name());
-        return;
-      }
-    }
-    int somma = 0;
-    for (const auto& [nome, v] : *primo) somma += v;
-    if (somma != 0) {
-      violazione(t, "the settlement sums to " + std::to_string(somma));
+    if (const auto u = t.corsi->unmatched()) {
+      violazione(t, t.posti[u->member]->name() + " saw a course of the game the service never took:\n  " + u->course);
       return;
     }
-    for (SimClient* c : t.posti) {
-      const Json m = world_.read("users/" + c->name() + "/mnt");
-      const int dopo = m.is_number() ? m.get<int>() : 0;
-      const auto it = primo->find(c->name());
-      const int atteso = (it == primo->end() ? 0 : it->second) * posta;
-      if (dopo - t.moneteInizio[c->name()] != atteso) {
-        violazione(t, c->name() + "'s coins moved by " + std::to_string(dopo - t.moneteInizio[c->name()]) +
-                          ", the settlement says " + std::to_string(atteso));
-        return;
-      }
+    HandHistory h;
+    h.records = t.storia;
+    h.usersBefore = t.utentiInizio;
+    h.gone = t.guasti.gone();
+    for (const auto& [nome, u] : t.utentiInizio) h.usersAfter[nome] = world_.read("users/" + nome);
+    for (SimClient* c : vivi(t)) {
+      if (const auto& ris = c->app().tavolo.gioco().fineMano().risultato()) h.settled[c->name()] = ris->resoconto;
     }
+    const std::optional<Breach> b = checkHand(h);
+    if (!b) return;
+    std::string cosa = b->what;
+    if (b->record >= 0) {
+      cosa += "\n  the service's value " + std::to_string(b->record) + " of the record this hand: " +
+              h.records[static_cast<size_t>(b->record)].dump();
+    }
+    violazione(t, cosa);
   }
 
   SimOptions o_;
@@ -481,6 +565,8 @@ class Simulatore {
   std::ofstream logFile_;
   SimWorld& world_;
   LatencyMeter latenza_;
+  FaultSchedule piano_;
+  std::map<int, int> revServizio_;  // per table, the service's values of the record logged
   std::vector<std::unique_ptr<Tavolo>> tavoli_;
 };
 

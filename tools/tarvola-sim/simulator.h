@@ -37,6 +37,7 @@ struct SimOptions {
 struct SimReport {
   int hands = 0;         // hands settled, over every table
   int games = 0;         // tables that played all their hands
+  int abandoned = 0;     // tables that ended early with the abandon a member killed for good caused
   int64_t virtualMs = 0; // the clock's time the run took
   std::vector<std::string> errors;  // the breach (table, what, the log lines that show it)
   bool ok() const { return errors.empty(); }
