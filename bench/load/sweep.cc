@@ -56,6 +56,19 @@ double growthPer(uint64_t before, uint64_t after, int count) {
   return count > 0 && after > before ? double(after - before) / count : 0;
 }
 
+// A step that did not hold may leave the server with queues to work off: the next step starts once
+// it is nearly idle (under a fifth of a core over 200 ms), or after 10 s.
+void waitForQuiet(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  double before = cpuSeconds(pid);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double now = cpuSeconds(pid);
+    if (before < 0 || now < 0 || now - before < 0.2 * 0.2) return;
+    before = now;
+  }
+}
+
 // One configuration: a fresh server, its clients connected once, the memory figures, then the
 // ladder's steps.
 Configuration runConfiguration(const SweepOptions& o, bool service, int threads, int clients) {
@@ -110,8 +123,7 @@ Configuration runConfiguration(const SweepOptions& o, bool service, int threads,
               << s.figures.p99Ms << " ms\n";
     ladder.record(s.verdict == Verdict::kHeld);
     c.steps.push_back(std::move(s));
-    // A step that did not hold may leave queues behind: let them drain before the next one.
-    if (c.steps.back().verdict != Verdict::kHeld) std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (c.steps.back().verdict != Verdict::kHeld) waitForQuiet(pid);
   }
   c.lastHeld = ladder.lastHeld();
   c.firstFailed = ladder.firstFailed();
