@@ -6,6 +6,7 @@ add_library(tarvola_load STATIC
   ${CMAKE_CURRENT_LIST_DIR}/load/load_step.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/baseline_server.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/measured_servers.cc
+  ${CMAKE_CURRENT_LIST_DIR}/load/run_queue_wait.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/storm.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/sweep.cc
   ${CMAKE_CURRENT_LIST_DIR}/load/sweep_plan.cc

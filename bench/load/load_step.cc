@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bench/load/polling.h"
+#include "bench/load/run_queue_wait.h"
 #include "platform/process_usage.h"
 
 namespace tarvola::load {
@@ -34,6 +35,8 @@ StepFigures measureStep(LoadRun& run, pid_t serverPid, double rate, double secon
   run.setRate(rate);
   const double serverCpuStart = serverPid > 0 ? cpuSeconds(serverPid) : -1;
   const double clientCpuStart = cpuSeconds(::getpid());
+  const double serverWaitStart = serverPid > 0 ? runQueueWaitSeconds(serverPid) : -1;
+  const double clientWaitStart = runQueueWaitSeconds(::getpid());
   const auto start = Clock::now();
   run.startWriting();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -45,6 +48,10 @@ StepFigures measureStep(LoadRun& run, pid_t serverPid, double rate, double secon
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const double serverCpuEnd = serverPid > 0 ? cpuSeconds(serverPid) : -1;
   f.clientCpuSeconds = cpuSeconds(::getpid()) - clientCpuStart;
+  const double serverWaitEnd = serverPid > 0 ? runQueueWaitSeconds(serverPid) : -1;
+  const double clientWaitEnd = runQueueWaitSeconds(::getpid());
+  if (serverWaitStart >= 0 && serverWaitEnd >= 0) f.serverWaitSeconds = serverWaitEnd - serverWaitStart;
+  if (clientWaitStart >= 0 && clientWaitEnd >= 0) f.clientWaitSeconds = clientWaitEnd - clientWaitStart;
   f.windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (serverCpuStart >= 0 && serverCpuEnd >= 0) f.serverCpuSeconds = serverCpuEnd - serverCpuStart;
   LoadCounters c = run.takeCounters();

@@ -25,6 +25,8 @@ struct StepFigures {
   double p50Ms = 0, p99Ms = 0, maxMs = 0;  // from the write's timestamp to its delivery at the other players
   double serverCpuSeconds = -1;            // over the window; -1 when the server's process is unknown
   double clientCpuSeconds = 0;             // this process, the same window
+  // Time the threads were ready to run but waited for a CPU, over the window (-1: unknown).
+  double serverWaitSeconds = -1, clientWaitSeconds = -1;
 
   double updatesPerSecond() const { return writingSeconds > 0 ? updatesAcked / writingSeconds : 0; }
   double eventsPerSecond() const { return writingSeconds > 0 ? eventsDelivered / writingSeconds : 0; }
@@ -36,6 +38,8 @@ struct StepFigures {
   // Shares of one core over the window.
   double serverCpuPercent() const { return serverCpuSeconds >= 0 ? 100 * serverCpuSeconds / windowSeconds : -1; }
   double clientCpuPercent() const { return 100 * clientCpuSeconds / windowSeconds; }
+  double serverWaitPercent() const { return serverWaitSeconds >= 0 ? 100 * serverWaitSeconds / windowSeconds : -1; }
+  double clientWaitPercent() const { return clientWaitSeconds >= 0 ? 100 * clientWaitSeconds / windowSeconds : -1; }
   double bytesPerEvent() const { return eventsDelivered > 0 ? double(bytesReceived) / eventsDelivered : 0; }
 };
 
