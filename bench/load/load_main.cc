@@ -213,7 +213,6 @@ int main(int argc, char** argv) {
     sw.serviceProgram = baselineOnly ? "" : spawn;
     sw.withBaseline = !noBaseline;
     sw.loops = loops ? *loops : std::vector<int>{1};
-    sw.passLoops = loops.has_value();
     sw.playersPerTable = o.playersPerTable;
     sw.clientThreads = o.threads;
     sw.stepSeconds = duration;

@@ -77,7 +77,7 @@ Configuration runConfiguration(const SweepOptions& o, bool service, int threads,
   c.threads = threads;
   std::string error;
   std::unique_ptr<MeasuredServer> server =
-      service ? startService(o.serviceProgram, o.passLoops ? threads : 0, o.serverCpus, o.dataRoot, &error)
+      service ? startService(o.serviceProgram, threads, o.serverCpus, o.dataRoot, &error)
               : startBaseline(threads, o.serverCpus, &error);
   LoadOptions load;
   load.playersPerTable = o.playersPerTable;

@@ -15,8 +15,9 @@ namespace tarvola::load {
 struct SweepOptions {
   std::string serviceProgram;  // the tarvola-db to start; empty: the baseline alone
   bool withBaseline = true;
-  std::vector<int> loops = {1};  // the service's loops, and the baseline's threads beside each
-  bool passLoops = false;        // pass --loops N to the service (see startService)
+  // The service's loops (passed as --loops N, see startService), and the baseline's threads
+  // beside each.
+  std::vector<int> loops = {1};
   std::vector<int> clients = {800, 2000, 5000, 10000};  // rounded up to whole tables
   int playersPerTable = 8;
   int clientThreads = 4;
