@@ -57,6 +57,7 @@ void ServiceCore::login(Session& session, const Json& frame, const Json& id) {
 void ServiceCore::loginChecked(SessionId sessionId, const std::string& user, const Json& id,
                                const db::NodePtr& checked, db::PasswordCheck result) {
   bool answered = false;
+  if (post_) takeInCommits();  // the password as the latest commits left it
   try {
     logins_.checked(user);
     // The password changed, or the account went, while the check ran: the typed password matched
