@@ -68,5 +68,20 @@ INSTANTIATE_TEST_SUITE_P(EveryTable, SimulatorRun,
                                            Caso{8, 2, kGuasti}),
                          nome);
 
+// The breach's way out of a run: a table quiet for longer than allowed (the 6 s the room waits
+// before a start, against 2 s) stops the run, named with its state and its latest log lines.
+TEST(SimulatorBreach, ATableQuietLongerThanAllowedStopsTheRunWithItsState) {
+  SimOptions o;
+  o.players = 3;
+  o.stuckMs = 2000;
+  const SimReport r = simulate(o);
+  ASSERT_EQ(r.errors.size(), 1u);
+  const std::string& e = r.errors[0];
+  EXPECT_NE(e.find("table 0 (host annaa, 3 players, hand 1): no progress for"), std::string::npos) << e;
+  EXPECT_NE(e.find("annaa:screen"), std::string::npos) << e;
+  EXPECT_NE(e.find("\"member\":\"brunoa\""), std::string::npos) << e;
+  EXPECT_EQ(r.hands, 0);
+}
+
 }  // namespace
 }  // namespace tarvola::sim
