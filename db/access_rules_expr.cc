@@ -113,8 +113,20 @@ class Parser {
       kind = AccessRuleExpr::Kind::Exists;
     } else if (take(".val")) {
       kind = AccessRuleExpr::Kind::Val;
+    } else if (take(".field")) {
+      // '.field(' index ')': the index is a constant, so that a rule names the field it checks.
+      if (!take("(")) return fail("expected '(' after .field");
+      skipSpace();
+      size_t start = pos_;
+      while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      std::string digits(text_.substr(start, pos_ - start));
+      if (digits.empty() || digits.size() > 3) return fail(".field() wants a field number from 0 to 999");
+      if (!take(")")) return fail("expected ')'");
+      return std::make_shared<AccessRuleExpr>(AccessRuleExpr::Kind::Field,
+                                              AccessRuleValue::of(static_cast<int64_t>(std::stoi(digits))),
+                                              std::move(tree), std::vector<ExprPtr>{path});
     } else {
-      return fail(tree + "() wants .exists() or .val()");
+      return fail(tree + "() wants .exists(), .val() or .field(n)");
     }
     if (!take("(") || !take(")")) return fail("expected '()'");
     return std::make_shared<AccessRuleExpr>(kind, AccessRuleValue{}, std::move(tree), std::vector<ExprPtr>{path});
@@ -282,6 +294,18 @@ AccessRuleValue AccessRuleExpr::evaluate(const Context& context) const {
       return AccessRuleValue::of(stored(context) != nullptr);
     case Kind::Val:
       return leafValue(stored(context));
+    case Kind::Field: {
+      // The field counted from 0 of a text of fields separated by single commas (no escaping).
+      const AccessRuleValue v = leafValue(stored(context));
+      if (v.type != AccessRuleValue::Type::String) return AccessRuleValue::null();
+      std::string_view rest = v.text;
+      for (int64_t i = 0; i < constant_.integer; ++i) {
+        const size_t comma = rest.find(',');
+        if (comma == std::string_view::npos) return AccessRuleValue::null();
+        rest.remove_prefix(comma + 1);
+      }
+      return AccessRuleValue::of(std::string(rest.substr(0, rest.find(','))));
+    }
   }
   return AccessRuleValue::null();
 }

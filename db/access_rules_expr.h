@@ -9,6 +9,7 @@
 //   primary := '(' expr ')' | true | false | null | 'text' | "text" | integer
 //            | auth.device | auth.user | auth.operator | $variable
 //            | ('data' | 'newData') '(' expr ')' '.' ('exists' | 'val') '(' ')'
+//            | ('data' | 'newData') '(' expr ')' '.field(' digits ')'
 //
 // Values are null, booleans, integers and strings; == compares type and value. A condition grants
 // only when it evaluates to true; '!' is true for false and null. auth.device and auth.user are
@@ -18,7 +19,9 @@
 // Stored values, in write conditions only: data(p) is the node at path p (a string such as
 // 'stanza/' + $host) in the tree as it is before the write, newData(p) as the whole request would
 // leave it. .exists() is true when a value is there; .val() is the value when it is a string, an
-// integer or a boolean, else null. A p that is not a string naming a valid path names nothing.
+// integer or a boolean, else null. .field(n) is field n (from 0) of a string value whose fields are
+// separated by single commas ("" for an empty field), null when the value is not a string or has
+// no field n. A p that is not a string naming a valid path names nothing.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,7 +86,7 @@ class AccessRuleExpr {
 
   enum class Kind {
     Constant, Device, User, Operator, Variable, Not, And, Or, Equal, NotEqual, Join,
-    Exists, Val,  // operand: the path; variable_ is "data" or "newData"
+    Exists, Val, Field,  // operand: the path; variable_ is "data" or "newData"; Field: constant_ the index
   };
   AccessRuleExpr(Kind kind, AccessRuleValue constant, std::string variable,
            std::vector<std::shared_ptr<const AccessRuleExpr>> operands)

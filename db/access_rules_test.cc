@@ -196,6 +196,18 @@ TEST(AccessRulesTest, WriteConditionsReadStoredValues) {
       {"newData('stanza/' + $host + '/stato').val() == 'pronto'", kBruno, "stato", "pronto", true},  // after
       {"!newData('stanza/' + $host).exists()", kBruno, "stato", nullptr, false},
       {"'a' + true == null", kBruno, "stato", "pronto", true},
+      // Fields of a text, counted from 0, separated by single commas.
+      {"newData('stanza/' + $host + '/m').field(0) == 'inv'", kBruno, "m", "inv,bruno,12", true},
+      {"newData('stanza/' + $host + '/m').field(1) == auth.user", kBruno, "m", "inv,bruno,12", true},
+      {"newData('stanza/' + $host + '/m').field(1) == auth.user", kBruno, "m", "inv,anna,bruno", false},
+      {"newData('stanza/' + $host + '/m').field(2) == '12'", kBruno, "m", "inv,bruno,12", true},
+      {"newData('stanza/' + $host + '/m').field(1) == 'bruno'", kBruno, "m", "inv,bruno", true},  // the last
+      {"newData('stanza/' + $host + '/m').field(1) == ''", kBruno, "m", "inv,,x", true},           // empty
+      {"newData('stanza/' + $host + '/m').field(3) == null", kBruno, "m", "inv,bruno,12", true},   // beyond
+      {"newData('stanza/' + $host + '/m').field(0) == 'bruno'", kBruno, "m", "bruno", true},      // no comma
+      {"newData('stanza/' + $host + '/max').field(0) == null", kBruno, "max", 8, true},           // not a text
+      {"newData('stanza/' + $host + '/m').field(0) == null", kBruno, "m", nullptr, true},          // removed
+      {"data('stanza/' + $host + '/stato').field( 0 ) == 'attesa'", kBruno, "stato", "pronto", true},  // before
   };
   NodePtr root = tree(world);
   for (const auto& c : cases) {
@@ -243,7 +255,10 @@ TEST(AccessRulesTest, BadFilesAreRefusedWithAReason) {
       {"{\"version\":1,\"rules\":{\"$a\":{\"read\":true},\"$b/x\":{\"read\":true}}}", "same level"},
       {"not json", "not valid JSON"},
       {"{\"version\":1,\"rules\":{\"a\":{\"read\":\"data('a').exists()\"}}}", "write conditions only"},
-      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data('a')\"}}}", "wants .exists() or .val()"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data('a')\"}}}", "wants .exists(), .val() or .field(n)"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data('a').field(auth.user)\"}}}", "field number"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data('a').field(1000)\"}}}", "field number"},
+      {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data('a').field(1\"}}}", "expected ')'"},
       {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"data 'a'\"}}}", "expected '('"},
       {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"newData('a').val(\"}}}", "expected '()'"},
       {"{\"version\":1,\"rules\":{\"a\":{\"write\":\"'a' +\"}}}", "ends too early"},

@@ -240,7 +240,9 @@ TEST_F(AccountsTest, PerUserWriteRights) {
       {&anna, "update", "users/bruno", {{"mnt", 99}, {"msg/m1", "ciao"}}, "permission_denied"},
       {&anna, "set", "users/bruno/password", "preso", "permission_denied"},
       {&anna, "set", "users/anna/password", hashOf("nuova"), "ack"},
-      {&anna, "set", "users/bruno/msg/m1", "ciao bruno", "ack"},
+      {&anna, "set", "users/bruno/msg", "ok,anna", "ack"},                    // a message signed by its writer
+      {&anna, "set", "users/bruno/msg", "ok,bruno", "permission_denied"},     // in another's name
+      {&anna, "set", "users/bruno/msg/m1", "ciao bruno", "permission_denied"},  // not a message
       {&anna, "set", "users/bruno/amici/anna", true, "ack"},
       {&anna, "set", "users/bruno/richieste/anna", true, "permission_denied"},  // a list is a string
       {&anna, "set", "users/bruno/richieste", "anna", "permission_denied"},     // bruno has no list
@@ -272,7 +274,7 @@ TEST_F(AccountsTest, PerUserWriteRights) {
   }
   EXPECT_EQ(stored("users/bruno/mnt"), 20);
   EXPECT_EQ(stored("users/bruno/password"), "bruno-pw");
-  EXPECT_EQ(stored("users/bruno/msg/m1"), "ciao bruno");
+  EXPECT_EQ(stored("users/bruno/msg"), "ok,anna");
 }
 
 TEST_F(AccountsTest, ReadsShowUsersButNeverPasswords) {

@@ -1,8 +1,10 @@
 // The built-in access rules of rooms and venues against a real tarvola-db: who may write what in
-// stanza/<host> and pub/<host>, as a table of writes by a stranger, a member and the host.
+// stanza/<host> and pub/<host>, as a table of writes by a stranger, a member and the host; and the
+// inbox users/<name>/msg, whose every message names its writer as its sender.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "server/testing/room_fixtures.h"
 #include "server/testing/server_process.h"
@@ -152,6 +154,59 @@ TEST_F(RoomAccessRulesTest, StrangersMembersAndTheHostWriteWhatTheirPartNeeds) {
     } else {
       EXPECT_EQ(reply.value("code", ""), "permission_denied") << reply.dump();
       EXPECT_EQ(tree(), before) << "a refused write changed the tree";
+    }
+  }
+}
+
+// Every kind of message carries its sender in its second field, and only the sender may write it;
+// an answer to an ask to play names the room instead, which its writer must be in. The owner
+// clears its own inbox.
+TEST_F(RoomAccessRulesTest, AnInboxMessageNamesItsWriterAsItsSender) {
+  struct Caso {
+    std::string name;
+    Who who;
+    const char* to;
+    Json value;
+    bool allowed;
+  };
+  std::vector<Caso> casi;
+  for (const char* kind : {"ok", "no", "occupato", "noChiedi", "pienoChiedi", "addamico", "accettato", "eliminato"}) {
+    casi.push_back({std::string(kind) + " from its sender", Who::Member, "carla", std::string(kind) + ",bruno", true});
+    casi.push_back({std::string(kind) + " naming another sender", Who::Member, "carla", std::string(kind) + ",anna", false});
+  }
+  const std::vector<Caso> altri = {
+      {"an invitation from its sender", Who::Member, "carla", "inv,bruno,12345,anna,no,0", true},
+      {"an invitation in another's name", Who::Stranger, "bruno", "inv,anna,12345,anna,no,0", false},
+      {"an ask to play from its sender", Who::Stranger, "bruno", "chiedi,carla,12345,100", true},
+      {"an ask to play in another's name", Who::Stranger, "bruno", "chiedi,anna,12345,100", false},
+      {"the sender in the wrong field", Who::Member, "carla", "bruno,inv,12345", false},
+      {"a text that names nobody", Who::Member, "carla", "ciao", false},
+      {"a number", Who::Member, "carla", 5, false},
+      {"another's inbox cleared", Who::Member, "carla", "", false},
+      {"another's inbox removed", Who::Member, "carla", nullptr, false},
+      {"the owner clears its inbox", Who::Stranger, "carla", "", true},
+      {"a room's answer from its host", Who::Host, "carla", "okChiedi,anna,0", true},
+      {"a room's answer from a guest in it", Who::Member, "carla", "okChiedi,anna,0", true},
+      {"a room's answer from outside it", Who::Stranger, "bruno", "okChiedi,anna,0", false},
+      {"a room's answer naming a room that is not there", Who::Member, "carla", "okChiedi,dario,0", false},
+  };
+  casi.insert(casi.end(), altri.begin(), altri.end());
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.name);
+    seed();
+    const std::string path = std::string("users/") + c.to + "/msg";
+    const Who owner = std::string(c.to) == "bruno" ? Who::Member : Who::Stranger;
+    ASSERT_EQ(as(owner).request({{"op", "set"}, {"path", path}, {"value", "prima"}})["op"], "ack");
+    Json frame = {{"op", c.value.is_null() ? "remove" : "set"}, {"path", path}};
+    if (!c.value.is_null()) frame["value"] = c.value;
+    const Json reply = as(c.who).request(frame);
+    const Json now = as(owner).request({{"op", "get"}, {"path", path}})["value"];
+    if (c.allowed) {
+      EXPECT_EQ(reply["op"], "ack") << reply.dump();
+      EXPECT_EQ(now, c.value);
+    } else {
+      EXPECT_EQ(reply.value("code", ""), "permission_denied") << reply.dump();
+      EXPECT_EQ(now, "prima");
     }
   }
 }

@@ -158,8 +158,9 @@ void Social::controllaMessaggio(const std::string& testo) {
       host_.notifica(testi::vuoleGiocare(nome));
     }
   } else if (tipo == "okChiedi") {
-    // Only the room of a friend this user asked, while the ask waits: the message names no
-    // sender, so anybody could otherwise pull the user into a room.
+    // Only the room of a friend this user asked, while the ask waits: the message names the
+    // room, not its sender (the access rules let only a member of that room write it), so any
+    // member could otherwise pull the user into the room unasked.
     auto it = chiesti_.find(nome);
     if (it == chiesti_.end() || host_.loop().uptimeMs() - it->second > kRichiestaMs) {
       host_.console("okChiedi non richiesto: " + nome);
