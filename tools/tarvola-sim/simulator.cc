@@ -547,8 +547,10 @@ class Simulatore {
     h.usersBefore = t.utentiInizio;
     h.gone = t.guasti.gone();
     for (const auto& [nome, u] : t.utentiInizio) h.usersAfter[nome] = world_.read("users/" + nome);
+    // A result counts when this game was settled (the last game's stays shown until the next).
     for (SimClient* c : vivi(t)) {
-      if (const auto& ris = c->app().tavolo.gioco().fineMano().risultato()) h.settled[c->name()] = ris->resoconto;
+      const game::FineMano& fine = c->app().tavolo.gioco().fineMano();
+      if (fine.controllatoPunteggi() && fine.risultato()) h.settled[c->name()] = fine.risultato()->resoconto;
     }
     const std::optional<Breach> b = checkHand(h);
     if (!b) return;
