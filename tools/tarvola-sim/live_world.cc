@@ -1,6 +1,7 @@
 #include "tools/tarvola-sim/live_world.h"
 
 #include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <chrono>
@@ -96,6 +97,7 @@ std::unique_ptr<LiveWorld> LiveWorld::open(const SimOptions& options, std::strin
 
 LiveWorld::~LiveWorld() {
   clients_.clear();
+  watcher_.reset();
   service_.reset();
   std::error_code ec;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
@@ -105,7 +107,7 @@ bool LiveWorld::pumpUntil(const std::function<bool()>& pred, int64_t limitMs) {
   const int64_t until = clock_.uptimeMs() + limitMs;
   while (!pred()) {
     if (clock_.uptimeMs() >= until) return false;
-    int ran = 0;
+    int ran = watcher_ ? watcher_->loop.runReady() : 0;
     for (auto& c : clients_) ran += c->runReady();
     if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -237,6 +239,38 @@ bool LiveWorld::restartService(std::string& error) {
     return false;
   }
   return service_->restart(error);
+}
+
+bool LiveWorld::watch(std::string_view path, std::function<void(const Json&)> handler, std::string& error) {
+  if (!watcher_) {
+    const char* key = std::getenv("TARVOLA_OPERATOR_KEY");
+    const std::string credential = service_ ? service_->operatorCredential() : key ? key : "";
+    if (credential.empty()) {
+      error = "watching the rooms of a service at an address needs its operator credential in TARVOLA_OPERATOR_KEY";
+      return false;
+    }
+    auto w = std::make_unique<Watcher>(clock_);
+    RemoteDatabaseOptions options;
+    options.url = "ws://" + host_ + ":" + std::to_string(port_) + "/";
+    options.operatorCredential = credential;
+    options.clientName = "tarvola-sim";
+    options.backoffMinMs = 20;
+    options.backoffMaxMs = 200;
+    w->db = std::make_unique<RemoteDatabase>(w->loop, options);
+    w->db->setConsoleSink([this](std::string_view line) { ++errors_["watch: " + std::string(line)]; });
+    bool signedIn = false;
+    w->db->signInAnonymously([&signedIn](bool ok) { signedIn = ok; });
+    watcher_ = std::move(w);
+    if (!pumpUntil([&] { return signedIn && watcher_->db->isConnected(); }, 20000)) {
+      error = "the watch of the rooms could not sign in";
+      watcher_.reset();
+      return false;
+    }
+  }
+  watcher_->db->subscribe(path, [handler = std::move(handler)](const Snapshot& s) {
+    handler(s.exists() ? s.toJson() : Json(nullptr));
+  });
+  return true;
 }
 
 void LiveWorld::addFigures(SimReport& report) const {

@@ -5,12 +5,15 @@
 // (on a free port, with a temporary data folder, so that it can be killed and restarted) or one
 // already running at ws://HOST:PORT. Every player registers on the service through its App's
 // registration screen, as a person does.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/remote_database.h"
 #include "tools/tarvola-sim/owned_service.h"
 #include "tools/tarvola-sim/sim_world.h"
 #include "tools/tarvola-sim/simulator.h"
@@ -36,6 +39,10 @@ class LiveWorld final : public SimWorld {
   bool kill(SimClient& c, std::string& error) override;
   bool setSlow(SimClient& c, int64_t ms, std::string& error) override;
   bool restartService(std::string& error) override;
+  // Every value path takes at the service, in its order, as an operator's connection of the
+  // world's own sees it (the private hands included). The credential: the simulator's own
+  // service's, or TARVOLA_OPERATOR_KEY for a service at an address.
+  bool watch(std::string_view path, std::function<void(const Json&)> handler, std::string& error);
 
   // The service's memory and CPU (when it runs here), and the clients' database errors, counted.
   void addFigures(SimReport& report) const;
@@ -47,8 +54,15 @@ class LiveWorld final : public SimWorld {
   bool pumpUntil(const std::function<bool()>& pred, int64_t limitMs);
   Client* anyLiving();
 
+  struct Watcher {
+    explicit Watcher(Clock& clock) : loop(clock) {}
+    EventLoop loop;
+    std::unique_ptr<RemoteDatabase> db;
+  };
+
   SystemClock clock_;
   std::unique_ptr<OwnedService> service_;
+  std::unique_ptr<Watcher> watcher_;
   std::string host_;
   uint16_t port_ = 0;
   std::string folder_;  // the players' device credentials

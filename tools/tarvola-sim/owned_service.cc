@@ -1,9 +1,11 @@
 #include "tools/tarvola-sim/owned_service.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace tarvola::sim {
@@ -15,6 +17,23 @@ std::unique_ptr<OwnedService> OwnedService::start(const std::string& program, st
     return nullptr;
   }
   std::unique_ptr<OwnedService> s(new OwnedService(program, pattern));
+  // A random credential, in an owner-only file of the data folder's parent.
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  unsigned char bytes[24] = {};
+  if (!random.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+    error = "cannot read /dev/urandom for the operator credential";
+    return nullptr;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned char b : bytes) {
+    s->operatorCredential_ += kHex[b >> 4];
+    s->operatorCredential_ += kHex[b & 15];
+  }
+  {
+    const mode_t before = ::umask(077);
+    std::ofstream(s->keyPath()) << s->operatorCredential_ << '\n';
+    ::umask(before);
+  }
   if (!s->launch("127.0.0.1:0", error)) return nullptr;
   s->port_ = s->process_->port();
   return s;
@@ -29,7 +48,7 @@ OwnedService::~OwnedService() {
 
 bool OwnedService::launch(const std::string& listen, std::string& error) {
   ServiceProcessOptions options;
-  options.argv = {program_, "--listen", listen, "--data", folder_ + "/data"};
+  options.argv = {program_, "--listen", listen, "--data", folder_ + "/data", "--operator-key-file", keyPath()};
   options.stderrFile = stderrPath();
   options.dieWithParent = true;
   options.startTimeout = std::chrono::seconds(30);
