@@ -241,7 +241,7 @@ bool LiveWorld::restartService(std::string& error) {
   return service_->restart(error);
 }
 
-bool LiveWorld::watch(std::string_view path, std::function<void(const Json&)> handler, std::string& error) {
+bool LiveWorld::watch(const std::string& path, std::function<void(const Json&)> handler, std::string& error) {
   if (!watcher_) {
     const char* key = std::getenv("TARVOLA_OPERATOR_KEY");
     const std::string credential = service_ ? service_->operatorCredential() : key ? key : "";

@@ -42,7 +42,7 @@ class LiveWorld final : public SimWorld {
   // Every value path takes at the service, in its order, as an operator's connection of the
   // world's own sees it (the private hands included). The credential: the simulator's own
   // service's, or TARVOLA_OPERATOR_KEY for a service at an address.
-  bool watch(std::string_view path, std::function<void(const Json&)> handler, std::string& error);
+  bool watch(const std::string& path, std::function<void(const Json&)> handler, std::string& error) override;
 
   // The service's memory and CPU (when it runs here), and the clients' database errors, counted.
   void addFigures(SimReport& report) const;

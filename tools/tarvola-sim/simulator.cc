@@ -286,10 +286,23 @@ class Simulatore {
         violazione(*attesa.front(), attesa.front()->posti[j]->name() + " cannot see or tap the room's venue");
         return false;
       }
-      world_.advance(1000);
+      // Joining reads the host's presence and the room, then writes: on a loaded service it may
+      // take longer than the second it takes in-process.
+      const int64_t limite = world_.nowMs() + (world_.realTime() ? 15000 : 1000);
+      auto entrati = [&] {
+        for (auto& t : tavoli_) {
+          if (t->posti[j]->screen() != screen::kStanza) return false;
+        }
+        return true;
+      };
+      do {
+        world_.advance(250);
+      } while (!entrati() && world_.nowMs() < limite);
       for (auto& t : tavoli_) {
-        if (t->posti[j]->screen() != screen::kStanza) {
-          violazione(*t, t->posti[j]->name() + " could not join the room");
+        SimClient& g = *t->posti[j];
+        if (g.screen() != screen::kStanza) {
+          violazione(*t, g.name() + " could not join the room (screen " + std::to_string(g.screen()) +
+                             (g.msgBoxText().empty() ? "" : ", message \"" + g.msgBoxText() + "\"") + ")");
           return false;
         }
       }
