@@ -27,10 +27,12 @@ namespace tarvola::testing {
 using DatabaseLayer = std::function<std::unique_ptr<Database>(RemoteDatabase&, EventLoop&)>;
 
 struct ServicePlayer {
-  ServicePlayer(SystemClock& clock, uint16_t port, const std::string& folder, MemoryLocalStore& savedStore)
-      : ServicePlayer(clock, "127.0.0.1", port, folder, savedStore) {}
+  // settings: the App's, but for the web server (the service's own web side).
+  ServicePlayer(SystemClock& clock, uint16_t port, const std::string& folder, MemoryLocalStore& savedStore,
+                AppSettings settings = {})
+      : ServicePlayer(clock, "127.0.0.1", port, folder, savedStore, nullptr, std::move(settings)) {}
   ServicePlayer(SystemClock& clock, const std::string& host, uint16_t port, const std::string& folder,
-                MemoryLocalStore& savedStore, const DatabaseLayer& layer = nullptr)
+                MemoryLocalStore& savedStore, const DatabaseLayer& layer = nullptr, AppSettings settings = {})
       : loop(clock), store(savedStore), http(loop), ads(loop) {
     RemoteDatabaseOptions options;
     options.url = "ws://" + host + ":" + std::to_string(port) + "/";
@@ -39,10 +41,17 @@ struct ServicePlayer {
     options.backoffMaxMs = 200;
     db = std::make_unique<RemoteDatabase>(loop, options);
     if (layer) appDb = layer(*db, loop);
-    AppSettings settings;
     settings.webServer = "http://" + host + ":" + std::to_string(port);
-    app = std::make_unique<App>(Services{loop, appDb ? *appDb : *db, store, headless, audio, haptics, ads, DeviceFacts{},
-                                         settings, nullptr, nullptr, &http, account::PasswordHashCost::minimum()});
+    Services services{loop, appDb ? *appDb : *db, store, headless, audio, haptics, ads, DeviceFacts{},
+                      settings, nullptr, nullptr, &http, account::PasswordHashCost::minimum()};
+    // The bots this player seats connect to the same service, each with its place's credential
+    // file beside the player's own.
+    services.botConnection = [options, folder](EventLoop& l, const std::string& place) -> std::unique_ptr<Database> {
+      RemoteDatabaseOptions o = options;
+      o.credentialFile = folder + "/" + place + "-device.cred";
+      return std::make_unique<RemoteDatabase>(l, o);
+    };
+    app = std::make_unique<App>(std::move(services));
     ads.attach(&app->stage);
     app->start();
   }

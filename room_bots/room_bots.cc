@@ -339,7 +339,9 @@ void RoomBots::uscita(Posto& p) {
   BotApp& a = *p.app;
   const int s = a.schermata();
   if (s == kStanza) {
-    // The way a guest leaves: back, then the confirmation's leave button.
+    // The way a guest leaves: the scoreboard of the last game closed (it covers the room), back,
+    // then the confirmation's leave button.
+    if (a.tocca("cmdChiudiPunteggi")) return;
     if (!p.uscitaChiesta) {
       p.uscitaChiesta = a.tocca("cmdIndietroStanza");
     } else if (a.tocca("confermaUscita/cmdEsci")) {
@@ -351,6 +353,20 @@ void RoomBots::uscita(Posto& p) {
   }
   // Anywhere else (not signed in yet, the main menu, a table the host left) the App just closes.
   p.fase = Posto::Fase::Finito;
+}
+
+BotApp* RoomBots::app(const std::string& nome) const {
+  for (const auto& p : posti_) {
+    if (p->nome == nome) return p->app.get();
+  }
+  return nullptr;
+}
+
+std::string RoomBots::ultimaDecisione(const std::string& nome) const {
+  for (const auto& p : posti_) {
+    if (p->nome == nome && p->giocatore) return p->giocatore->ultimaDecisione();
+  }
+  return "";
 }
 
 std::vector<std::string> RoomBots::nomi() const {

@@ -55,6 +55,9 @@ class RoomBots {
   // The seated bots' user names (those signed in), and how many places they hold or are taking.
   std::vector<std::string> nomi() const;
   int posti() const { return static_cast<int>(posti_.size()); }
+  // The App of the seated bot named (nullptr: none), and its table player's last decision.
+  BotApp* app(const std::string& nome) const;
+  std::string ultimaDecisione(const std::string& nome) const;
   // A name is a bot's: one of this host's, or an account whose record says so (read once).
   bool eBot(const std::string& nome);
 

@@ -95,6 +95,12 @@ TEST(RoomBots, TheHostSeatsBotsThatJoinReadyAndPlayAHandWithPeople) {
   EXPECT_EQ(pls[b1]["pnt"], "si");
   EXPECT_EQ(pls[b2]["pnt"], "si");
   persone.clear();
+  // Removed after the game, with the last game's scoreboard still open on its screen, the bot
+  // closes it and leaves.
+  if (anna.shows("cmdChiudiPunteggi")) w.premi(anna, "cmdChiudiPunteggi", 600);
+  w.premi(anna, "g" + std::to_string(w.riga(anna, b1)) + "/cmdTogliBot", 3000);
+  EXPECT_EQ(membri(w, "anna"), 3) << w.record("anna").dump();
+  EXPECT_EQ(anna.app->roomBots().nomi(), std::vector<std::string>{b2});
 }
 
 // Removing a bot, inviting, the host leaving, and the next run of the host's app.

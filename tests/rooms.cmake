@@ -24,6 +24,12 @@ if(TARGET tarvola-db)
     LIBS tarvola_app tarvola_remote_database tarvola_http tarvola_ads
          tarvola_server_testing
     LABELS integration)
+  # The host's bots on the real service: registered, joined, a hand played, removed, closed.
+  tarvola_test(room_bots_service_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/room_bots_service_test.cc
+    LIBS tarvola_app tarvola_remote_database tarvola_http tarvola_ads tarvola_bot
+         tarvola_server_testing
+    LABELS integration)
   # One whole hand of five players on the real service.
   tarvola_test(table_service_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_service_test.cc

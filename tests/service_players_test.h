@@ -24,10 +24,10 @@ class ServicePlayersTest : public ::testing::Test {
 
   // A player who registers name on the screens, on a device of its own, and reaches the loaded
   // main menu; its presence time is written as on returning to the foreground.
-  ServicePlayer& player(const std::string& name) {
+  ServicePlayer& player(const std::string& name, AppSettings settings = {}) {
     const std::string folder = folder_.path() + "/" + name;
     std::filesystem::create_directories(folder);
-    players_.push_back(std::make_unique<ServicePlayer>(clock_, service_->port(), folder, stores_[name]));
+    players_.push_back(std::make_unique<ServicePlayer>(clock_, service_->port(), folder, stores_[name], std::move(settings)));
     ServicePlayer& p = *players_.back();
     EXPECT_TRUE(pumpUntil([&] { return p.app->Screen == screen::kLogin; }));
     EXPECT_TRUE(p.tap("cmdRegistrazione") && p.type("txtUtente", name) && p.type("txtPassword", "Segreto1") &&
