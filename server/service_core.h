@@ -155,8 +155,8 @@ class ServiceCore {
   const CoreLimits& limits() const { return limits_; }
 
  private:
-  ServiceCore(Store& store, std::unique_ptr<LoopHub> ownHub, const db::AccessRules& rules, CoreLimits limits, NowMs now, Log log,
-              PasswordVerifier* verifier);
+  ServiceCore(Store& store, std::unique_ptr<LoopHub> ownHub, const db::AccessRules& rules, CoreLimits limits,
+              NowMs now, Log log, PasswordVerifier* verifier);
   struct Session;
   struct Listener;
   struct SharedQuery;
@@ -272,7 +272,7 @@ class ServiceCore {
   db::NodePtr viewRoot_;
   uint64_t viewRevision_ = 0;
   uint64_t viewTicket_ = 0;
-  uint64_t ownTicket_ = 0;  // the last device record this core queued, or a commit step's ticket
+  uint64_t ownTicket_ = 0;  // the last device record this core queued
   const db::AccessRules& rules_;
   CoreLimits limits_;
   NowMs now_;
