@@ -256,48 +256,56 @@ class Simulatore {
     for (size_t j = 1; j < posti; ++j) {
       for (auto& t : tavoli_) t->posti[j]->tap("cmdPub");
       world_.advance(500);
-      std::vector<Tavolo*> attesa;
-      for (auto& t : tavoli_) attesa.push_back(t.get());
-      // With many venues the row may lie outside the visible part: the list scrolls to where the
-      // row is, as a finger would bring it up, then around it.
-      const double scarti[] = {0, 2, -2, 5, -5, 10, -10};
-      for (size_t tentativo = 0; !attesa.empty() && tentativo <= std::size(scarti); ++tentativo) {
-        if (tentativo > 0) {
-          for (Tavolo* t : attesa) {
+      // A tap the list takes for the end of a scroll does nothing: a guest still on the venues
+      // with no message taps again, as a person would, up to three times.
+      for (int giro = 0; giro < 3; ++giro) {
+        std::vector<Tavolo*> attesa;
+        for (auto& t : tavoli_) {
+          SimClient& g = *t->posti[j];
+          if (g.screen() == screen::kPub && g.msgBoxText().empty()) attesa.push_back(t.get());
+        }
+        if (attesa.empty()) break;
+        // With many venues the row may lie outside the visible part: the list scrolls to where
+        // the row is, as a finger would bring it up, then around it.
+        const double scarti[] = {0, 2, -2, 5, -5, 10, -10};
+        for (size_t tentativo = 0; !attesa.empty() && tentativo <= std::size(scarti); ++tentativo) {
+          if (tentativo > 0) {
+            for (Tavolo* t : attesa) {
+              SimClient& g = *t->posti[j];
+              int indice = 0, righe = 0;
+              rigaDi(g, t->host, indice, righe);
+              auto* lista = dynamic_cast<ui::ListHost*>(ui::findDeep(g.app().stage.root(), "scrollerPub"));
+              if (lista && righe > 1) {
+                const double dove = 100.0 * indice / (righe - 1) + scarti[tentativo - 1];
+                lista->scroller().scrollToPercent(std::clamp(dove, 0.0, 100.0));
+              }
+            }
+            world_.advance(400);
+          }
+          std::erase_if(attesa, [&](Tavolo* t) {
             SimClient& g = *t->posti[j];
             int indice = 0, righe = 0;
-            rigaDi(g, t->host, indice, righe);
-            auto* lista = dynamic_cast<ui::ListHost*>(ui::findDeep(g.app().stage.root(), "scrollerPub"));
-            if (lista && righe > 1) {
-              const double dove = 100.0 * indice / (righe - 1) + scarti[tentativo - 1];
-              lista->scroller().scrollToPercent(std::clamp(dove, 0.0, 100.0));
-            }
+            DisplayObject* riga = rigaDi(g, t->host, indice, righe);
+            return riga && g.app().stage.tapObject(riga);
+          });
+        }
+        if (!attesa.empty()) {
+          violazione(*attesa.front(), attesa.front()->posti[j]->name() + " cannot see or tap the room's venue");
+          return false;
+        }
+        // Joining reads the host's presence and the room, then writes: on a loaded service it
+        // may take longer than the second it takes in-process.
+        const int64_t limite = world_.nowMs() + (world_.realTime() ? 10000 : 1000);
+        auto entrati = [&] {
+          for (auto& t : tavoli_) {
+            if (t->posti[j]->screen() != screen::kStanza) return false;
           }
-          world_.advance(400);
-        }
-        std::erase_if(attesa, [&](Tavolo* t) {
-          SimClient& g = *t->posti[j];
-          int indice = 0, righe = 0;
-          DisplayObject* riga = rigaDi(g, t->host, indice, righe);
-          return riga && g.app().stage.tapObject(riga);
-        });
+          return true;
+        };
+        do {
+          world_.advance(250);
+        } while (!entrati() && world_.nowMs() < limite);
       }
-      if (!attesa.empty()) {
-        violazione(*attesa.front(), attesa.front()->posti[j]->name() + " cannot see or tap the room's venue");
-        return false;
-      }
-      // Joining reads the host's presence and the room, then writes: on a loaded service it may
-      // take longer than the second it takes in-process.
-      const int64_t limite = world_.nowMs() + (world_.realTime() ? 15000 : 1000);
-      auto entrati = [&] {
-        for (auto& t : tavoli_) {
-          if (t->posti[j]->screen() != screen::kStanza) return false;
-        }
-        return true;
-      };
-      do {
-        world_.advance(250);
-      } while (!entrati() && world_.nowMs() < limite);
       for (auto& t : tavoli_) {
         SimClient& g = *t->posti[j];
         if (g.screen() != screen::kStanza) {
@@ -415,6 +423,10 @@ class Simulatore {
   // Among the members whose connection neither dropped in this hand nor is slow: those may skip
   // values (they receive the latest), and are held to the service's course instead (CourseCheck).
   void confronta(Tavolo& t) {
+    // On real connections a member's own write shows at once and the service may order it after
+    // another member's: its course legitimately passes through a value nobody else sees. There
+    // the course is held to the service's order alone (the course check on the watch).
+    if (world_.realTime()) return;
     auto confrontabile = [&t](size_t j) {
       return t.posti[j] && !t.guasti.droppedThisHand(t.posti[j]->name()) && static_cast<int>(j) != t.lento;
     };
