@@ -280,9 +280,12 @@ void RoomBots::accesso(Posto& p) {
       return;
     case kRegistrazione: {
       if (p.registrazioneInviata) return;
-      // A password nobody keeps: the login stays with the connection's device credential.
+      // A password nobody keeps (the login stays with the connection's device credential), from
+      // the system's random source: the bot's seed, which tests fix, must not give it away.
+      std::random_device caso;
+      std::uniform_int_distribution<size_t> lettera(0, sizeof(kAlfabeto) - 2);
       std::string password;
-      for (int i = 0; i < kLunghezzaPassword; ++i) password += kAlfabeto[p.engine() % (sizeof(kAlfabeto) - 1)];
+      for (int i = 0; i < kLunghezzaPassword; ++i) password += kAlfabeto[lettera(caso)];
       const std::string nome = candidato(p);
       if (a.scrivi("txtUtente", nome) && a.scrivi("txtPassword", password) &&
           a.scrivi("txtMail", nome + "@bot.invalid") && a.tocca("cmdRegistrati")) {

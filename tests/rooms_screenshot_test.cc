@@ -1,6 +1,6 @@
 // Screenshots of the rooms' screens with real players, rendered offscreen into the build tree's
 // screenshots/ for a person to look at: the room screen of a host with five players in edit mode,
-// a host's room with bots and a free place,
+// a host's room with bots and a free place and a guest's view of one,
 // the same room as a guest who is ready, the start overlay, and the venues screen with rows and
 // empty. The test checks that each frame was written and is not blank.
 #include <gtest/gtest.h>
@@ -98,6 +98,19 @@ TEST_F(RoomsScreenshots, AHostsRoomWithBotsAndAFreePlace) {
   shot(anna, "4-stanza-host-bot");
   w.premi(anna, "cmdModifica", 300);
   shot(anna, "4-stanza-host-bot-modifica");
+}
+
+TEST_F(RoomsScreenshots, AGuestsViewOfARoomWithABot) {
+  RoomsWorld w;
+  ClientOptions host;
+  host.settings.botPensaMinMs = host.settings.botPensaMaxMs = 300;
+  TestClient& anna = w.giocatore("anna", 250, host);
+  TestClient& bruno = w.giocatore("bruno", 84, onScreen());
+  w.crea(anna);
+  w.entraDalPub(bruno, "anna");
+  w.aggiungiBot(anna);
+  w.world.advance(6000);
+  shot(bruno, "3-stanza-ospite-bot");
 }
 
 TEST_F(RoomsScreenshots, TheVenuesWithRowsAndEmpty) {
