@@ -265,30 +265,20 @@ class Simulatore {
           if (g.screen() == screen::kPub && g.msgBoxText().empty()) attesa.push_back(t.get());
         }
         if (attesa.empty()) break;
-        // With many venues the row may lie outside the visible part: the list scrolls to where
-        // the row is, as a finger would bring it up, then around it.
-        const double scarti[] = {0, 2, -2, 5, -5, 10, -10};
-        for (size_t tentativo = 0; !attesa.empty() && tentativo <= std::size(scarti); ++tentativo) {
-          if (tentativo > 0) {
-            for (Tavolo* t : attesa) {
-              SimClient& g = *t->posti[j];
-              int indice = 0, righe = 0;
-              rigaDi(g, t->host, indice, righe);
-              auto* lista = dynamic_cast<ui::ListHost*>(ui::findDeep(g.app().stage.root(), "scrollerPub"));
-              if (lista && righe > 1) {
-                const double dove = 100.0 * indice / (righe - 1) + scarti[tentativo - 1];
-                lista->scroller().scrollToPercent(std::clamp(dove, 0.0, 100.0));
-              }
-            }
-            world_.advance(400);
-          }
-          std::erase_if(attesa, [&](Tavolo* t) {
-            SimClient& g = *t->posti[j];
-            int indice = 0, righe = 0;
-            DisplayObject* riga = rigaDi(g, t->host, indice, righe);
-            return riga && g.app().stage.tapObject(riga);
-          });
-        }
+        // With many venues the row may lie outside the visible part: the list is first turned
+        // to it with the wheel (at once, and no drag, so the tap that follows counts).
+        std::erase_if(attesa, [&](Tavolo* t) {
+          SimClient& g = *t->posti[j];
+          int indice = 0, righe = 0;
+          DisplayObject* riga = rigaDi(g, t->host, indice, righe);
+          if (!riga) return false;
+          if (g.app().stage.tapObject(riga)) return true;
+          auto* lista = dynamic_cast<ui::ListHost*>(ui::findDeep(g.app().stage.root(), "scrollerPub"));
+          if (!lista) return false;
+          // The row a little below the window's top.
+          lista->scroller().scrollBy(lista->scroller().maxY() + 20 - riga->y - lista->content().y);
+          return g.app().stage.tapObject(riga);
+        });
         if (!attesa.empty()) {
           violazione(*attesa.front(), attesa.front()->posti[j]->name() + " cannot see or tap the room's venue");
           return false;
