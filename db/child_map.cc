@@ -15,14 +15,27 @@ namespace tarvola::db {
 
 // ---- Keys ----
 
-// The one copy of a long key's text (Key::Shared) is found by its text in one table; its count says
-// how many keys refer to it. A text whose count fell to zero is being freed by the key that let it
-// go: a lookup never takes it up again (it makes a fresh copy in its place), so the last key frees
-// it without holding any lock while it counts down.
+// The one copy of a long key's text (Key::Shared) is found by its text in a table of shards, each
+// with its own lock, so that threads making keys seldom wait for each other.
+//
+// Texts of up to kKeptBytes (user names, room keys, most generated ids) are kept for the life of
+// the process, uncounted: copying such a key, as every copy of a chunk does for each of its
+// entries, touches no count. Kept texts are packed into blocks and never freed; their total is
+// bounded by kKeptBudget per shard, past which new texts are counted like longer ones, so keys
+// that come and go (a client may write any number of them) cannot grow the process without limit.
+//
+// A counted text's count says how many keys refer to it. One whose count fell to zero is being
+// freed by the key that let it go: a lookup never takes it up again (it makes a fresh copy in its
+// place), so the last key frees it without holding any lock while it counts down.
 namespace {
 
 template <class Shared>
 struct KeyTable {
+  static constexpr size_t kShards = 16;
+  static constexpr size_t kKeptBytes = 32;
+  static constexpr size_t kKeptBudget = size_t{1} << 20;  // bytes of kept texts per shard
+  static constexpr size_t kBlock = 4096;
+
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -34,9 +47,30 @@ struct KeyTable {
     bool operator()(std::string_view a, const Shared* b) const { return a == b->text(); }
     bool operator()(const Shared* a, std::string_view b) const { return a->text() == b; }
   };
-  std::mutex mutex;
-  std::unordered_set<Shared*, Hash, Equal> texts;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_set<Shared*, Hash, Equal> texts;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;  // kept texts, packed
+    size_t blockUsed = kBlock;
+    size_t keptBytes = 0;
 
+    // Room for a kept text of n bytes (with its header), or null when the budget is spent.
+    void* keep(size_t n) {
+      n = (n + 7) & ~size_t{7};  // the next text stays aligned: its pointer's low bits are tags
+      if (keptBytes + n > kKeptBudget) return nullptr;
+      if (blockUsed + n > kBlock) {
+        blocks.push_back(std::make_unique<unsigned char[]>(kBlock));
+        blockUsed = 0;
+      }
+      keptBytes += n;
+      void* at = blocks.back().get() + blockUsed;
+      blockUsed += n;
+      return at;
+    }
+  };
+  Shard shards[kShards];
+
+  static Shard& shardOf(size_t hash) { return get().shards[hash % kShards]; }
   static KeyTable& get() {
     static KeyTable* table = new KeyTable;  // never destroyed: keys may outlive static destruction
     return *table;
@@ -54,11 +88,16 @@ Key::Key(std::string_view text) : word_(0) {
     std::copy(text.begin(), text.end(), bytes + 1);
     return;
   }
-  auto& table = KeyTable<Shared>::get();
-  std::lock_guard lock(table.mutex);
-  auto it = table.texts.find(text);
-  if (it != table.texts.end()) {
+  using Table = KeyTable<Shared>;
+  Table::Shard& shard = Table::shardOf(Table::Hash()(text));
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.texts.find(text);
+  if (it != shard.texts.end()) {
     Shared* found = *it;
+    if (found->refs.load(std::memory_order_relaxed) == kKeptCount) {
+      word_ = reinterpret_cast<uint64_t>(found) | kKept;
+      return;
+    }
     uint32_t refs = found->refs.load(std::memory_order_relaxed);
     while (refs > 0) {
       if (found->refs.compare_exchange_weak(refs, refs + 1, std::memory_order_relaxed)) {
@@ -66,20 +105,22 @@ Key::Key(std::string_view text) : word_(0) {
         return;
       }
     }
-    table.texts.erase(it);  // being freed by its last key
+    shard.texts.erase(it);  // being freed by its last key
   }
-  void* memory = ::operator new(sizeof(Shared) + text.size());
-  auto* shared = new (memory) Shared{{1}, static_cast<uint32_t>(text.size())};
+  void* kept = text.size() <= Table::kKeptBytes ? shard.keep(sizeof(Shared) + text.size()) : nullptr;
+  void* memory = kept ? kept : ::operator new(sizeof(Shared) + text.size());
+  auto* shared = new (memory) Shared{{kept ? kKeptCount : 1}, static_cast<uint32_t>(text.size())};
   std::copy(text.begin(), text.end(), reinterpret_cast<char*>(shared + 1));
-  table.texts.insert(shared);
-  word_ = reinterpret_cast<uint64_t>(shared);
+  shard.texts.insert(shared);
+  word_ = reinterpret_cast<uint64_t>(shared) | (kept ? kKept : 0);
 }
 
 void Key::freeShared(Shared* shared) noexcept {
-  auto& table = KeyTable<Shared>::get();
+  using Table = KeyTable<Shared>;
+  Table::Shard& shard = Table::shardOf(Table::Hash()(shared->text()));
   {
-    std::lock_guard lock(table.mutex);
-    table.texts.erase(shared);  // by identity: not a fresh copy of the same text
+    std::lock_guard lock(shard.mutex);
+    shard.texts.erase(shared);  // by identity: not a fresh copy of the same text
   }
   shared->~Shared();
   ::operator delete(shared);

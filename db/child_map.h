@@ -33,9 +33,10 @@ using NodePtr = boost::intrusive_ptr<const Node>;
 
 // A key of a record: one word. Keys of up to 7 bytes (most field names the app writes: "stato",
 // "pls", "cMan", array indexes, card codes) are held in the word itself, so copying one copies a
-// word; a longer one (user names, room keys) points to the one copy of its text that every equal
-// key shares (interned in a table for all trees and threads), counted, and freed with the last of
-// them.
+// word. A longer one (user names, room keys) points to the one copy of its text that every equal
+// key shares, interned in a table for all trees and threads: up to 32 bytes a text is kept for the
+// life of the process (within a budget), so copying the key copies a word; longer texts (and those
+// past the budget) are counted and freed with the last key that holds them.
 class Key {
  public:
   static constexpr size_t kInline = 7;
@@ -67,7 +68,10 @@ class Key {
   size_t size() const noexcept { return view().size(); }
   bool empty() const noexcept { return view().empty(); }
   // True when the text is held in the key (no shared copy).
-  bool isInline() const noexcept { return (word_ & 1) != 0; }
+  bool isInline() const noexcept { return (word_ & kInlineTag) != 0; }
+  // True when the key's text is counted (and freed with its last key); false when it is held in
+  // the key or kept for the process.
+  bool isCounted() const noexcept { return (word_ & (kInlineTag | kKept)) == 0; }
 
   // Equal words are equal keys; an inline key's word is its whole text, and two shared keys of one
   // text are one pointer but for a moment while its last holder frees it.
@@ -85,16 +89,18 @@ class Key {
     uint32_t size;
     std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), size}; }
   };
-  // Inline: the low byte is (length << 1) | 1 and the text follows in the next seven bytes (the
-  // word is little-endian), unused bytes zero. Shared: the pointer to the Shared text (aligned,
-  // so its low bit is 0).
-  static constexpr uint64_t kEmpty = 1;
-  Shared* shared() const noexcept { return reinterpret_cast<Shared*>(word_); }
+  // Inline: the low byte is (length << 1) | kInlineTag and the text follows in the next seven
+  // bytes (the word is little-endian), unused bytes zero. Shared: the pointer to the Shared text
+  // (8-aligned, so its low three bits are free), with kKept set when the text is kept.
+  static constexpr uint64_t kInlineTag = 1, kKept = 2, kTags = 7;
+  static constexpr uint64_t kEmpty = kInlineTag;
+  static constexpr uint32_t kKeptCount = 0xffffffff;  // a kept text's count: never counted
+  Shared* shared() const noexcept { return reinterpret_cast<Shared*>(word_ & ~kTags); }
   void retain() const noexcept {
-    if (!isInline()) shared()->refs.fetch_add(1, std::memory_order_relaxed);
+    if (isCounted()) shared()->refs.fetch_add(1, std::memory_order_relaxed);
   }
   void release() noexcept {
-    if (!isInline() && shared()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeShared(shared());
+    if (isCounted() && shared()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeShared(shared());
   }
   static void freeShared(Shared* shared) noexcept;
   uint64_t word_;

@@ -1,6 +1,9 @@
 #include "db/child_map.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -25,10 +28,12 @@ TEST(ChildMapTest, MatchesAReferenceMapAndKeepsOldVersions) {
   ChildMap map;
   std::vector<std::pair<ChildMap, std::map<std::string, int64_t, KeyLess>>> versions;
   for (int step = 0; step < 6000; ++step) {
-    // Integer keys, short keys (held in the key) and long ones (their text shared between keys).
-    const unsigned kind = rng() % 4;
+    // Integer keys, short keys (held in the key) and long ones (their text shared between keys:
+    // kept for the process, or counted past 32 bytes).
+    const unsigned kind = rng() % 5;
     std::string key = kind == 0   ? std::to_string(rng() % 3000)
                       : kind == 3 ? "giocatore-dal-nome-lungo-" + std::to_string(rng() % 3000)
+                      : kind == 4 ? "giocatore-dal-nome-ancora-piu-lungo-" + std::to_string(rng() % 3000)
                                   : "k" + std::to_string(rng() % 3000);
     if (rng() % 4 == 0) {
       reference.erase(key);
@@ -88,7 +93,7 @@ TEST(ChildMapTest, SetSharesTheChunksItDoesNotTouch) {
 // Keys are held in the key up to Key::kInline bytes and by a shared text beyond: the same behaviour either
 // side of the boundary, whatever the copies and moves.
 TEST(RecordKeyTest, HoldsEveryLengthAndComparesByText) {
-  for (size_t length : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 100u, 768u}) {
+  for (size_t length : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 768u}) {
     std::string text(length, 'x');
     if (length > 0) text.back() = 'y';
     Key a(text), b{std::string_view(text)};
@@ -115,6 +120,9 @@ TEST(RecordKeyTest, SharedTextsSurviveCopiesAndFreesOnOtherThreads) {
       Key k(text);
       Key copy = k;
       ASSERT_EQ(copy.view(), text);
+      // Kept texts made at once on both threads: one copy each, whichever thread made it.
+      Key kept("giocatore" + std::to_string(i % 500));
+      ASSERT_EQ(kept, Key("giocatore" + std::to_string(i % 500)));
     }
   };
   std::thread other(churn);
@@ -126,6 +134,80 @@ TEST(RecordKeyTest, SharedTextsSurviveCopiesAndFreesOnOtherThreads) {
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again.begin()->key, text);
   EXPECT_EQ(again.find(text)->intValue(), 2);
+}
+
+// A text shared by keys of two records outlives the record that is dropped, whichever kind of
+// sharing holds it; and a record whose keys are the same texts reads the same.
+TEST(RecordKeyTest, TwoRecordsShareKeysAndOneIsDropped) {
+  const std::vector<std::string> texts = {"k", "annamaria1977", "una-chiave-di-trentadue-byte-xyz",
+                                          "una-chiave-lunga-oltre-trentadue-byte-che-si-conta"};
+  auto build = [&](int64_t base) {
+    ChildMap m;
+    for (size_t i = 0; i < texts.size(); ++i) m = m.set(texts[i], Node::makeInt(base + static_cast<int64_t>(i)));
+    return Node::makeRecord(m);
+  };
+  NodePtr first = build(0), second = build(100);
+  first = nullptr;
+  NodePtr third = build(100);  // the texts looked up again after the first record let them go
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(second->child(texts[i])->intValue(), 100 + static_cast<int64_t>(i)) << texts[i];
+    EXPECT_TRUE(deepEqual(second, third));
+  }
+  second = nullptr;
+  std::vector<std::string> keys;
+  for (const auto& e : third->children()) keys.push_back(e.key);
+  EXPECT_EQ(keys.size(), texts.size());
+}
+
+// Children enumerate in the fixed order (integer keys by value, then bytes as unsigned) whether
+// their keys are held inline, kept or counted, including keys that differ only past the 7 bytes a
+// key holds inline or past the 32 a kept text may have.
+TEST(RecordKeyTest, ChildrenOfEveryKeyKindFollowTheFixedOrder) {
+  const std::vector<std::string> keys = {
+      "abcdefg", "abcdefgh", "abcdefg" + std::string(26, 'a'), "abcdefg" + std::string(25, 'a') + "b",
+      "abcdefgZ", "10", "9", "-3", "2147483648", "007", "\xc3\xa8-accentata", "zz", "Zz", "a",
+      "giocatore-dal-nome-lungo-lungo-1", "giocatore-dal-nome-lungo-lungo-10", "giocatore-dal-nome-lungo-lungo-2"};
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end(), KeyLess());
+  // Inserted in two different orders: the map's order is the key order either way.
+  for (bool reversed : {false, true}) {
+    ChildMap m;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const std::string& k = reversed ? keys[keys.size() - 1 - i] : keys[i];
+      m = m.set(k, Node::makeString(k));
+    }
+    std::vector<std::string> seen;
+    for (const auto& e : m) {
+      seen.push_back(e.key);
+      EXPECT_EQ(e.node->stringValue(), e.key.view());
+    }
+    EXPECT_EQ(seen, sorted) << reversed;
+    for (const auto& k : keys) EXPECT_EQ(m.find(k)->stringValue(), k);
+  }
+}
+
+// Kept texts are bounded: past the budget new texts are counted, and freed with their last key,
+// so keys that come and go cannot grow the process without limit; every key reads right.
+TEST(RecordKeyTest, KeptTextsStopAtTheirBudgetAndLaterOnesAreCounted) {
+  std::vector<Key> kept;
+  std::optional<Key> counted;
+  // 16 shards of 1 MiB: a 24-byte text takes 32 bytes.
+  const size_t limit = 16 * (size_t{1} << 20) / 32 + 1;
+  for (size_t i = 0; i <= limit && !counted; ++i) {
+    char text[25];
+    std::snprintf(text, sizeof text, "chiave-generata-%08zu", i);
+    Key k{std::string_view(text, 24)};
+    ASSERT_EQ(k.view(), std::string_view(text, 24));
+    if (k.isCounted()) counted = k;
+    else if (i % 997 == 0) kept.push_back(k);
+  }
+  ASSERT_TRUE(counted) << "no text was counted after the budget of kept ones";
+  const std::string text = counted->str();
+  Key again(text);
+  EXPECT_TRUE(again == *counted);
+  counted.reset();
+  EXPECT_EQ(again.view(), text);
+  for (const auto& k : kept) EXPECT_EQ(Key(k.view()), k);
 }
 
 }  // namespace

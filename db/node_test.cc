@@ -89,5 +89,40 @@ TEST(NodeTest, DeepEqualComparesValuesNotIdentity) {
   EXPECT_EQ(nodeAt(fromJson(room), {"stato", "x"}), nullptr) << "a leaf has no children";
 }
 
+// A record's node is the root chunk of its map: a wide record (chunks of chunks) and the record
+// left when erasing shrinks its map to one of the old map's own chunks are records like any other,
+// and the old one is untouched.
+TEST(NodeTest, RecordsOfWideMapsAndTheirShrunkVersions) {
+  ChildMap wide;
+  Json expected = Json::object();
+  for (int i = 0; i < 3 * static_cast<int>(ChildMap::kChunk) + 5; ++i) {
+    std::string key = "stanza-" + std::to_string(i);
+    wide = wide.set(key, Node::makeInt(i));
+    expected[key] = i;
+  }
+  NodePtr before = Node::makeRecord(wide);
+  ChildMap shrunk = wide;
+  Json kept = Json::object();
+  for (const auto& e : wide) {
+    if (e.key.view() < std::string_view("stanza-2")) kept[e.key.str()] = e.node->intValue();
+    else shrunk = shrunk.erase(e.key);
+  }
+  ASSERT_LE(shrunk.size(), ChildMap::kChunk) << "the case needs a map that shrinks to one chunk";
+  NodePtr after = Node::makeRecord(shrunk);
+  wide = ChildMap();
+  shrunk = ChildMap();
+  ASSERT_TRUE(before->isRecord() && after->isRecord());
+  EXPECT_EQ(before->children().size(), expected.size());
+  EXPECT_EQ(after->children().size(), kept.size());
+  EXPECT_EQ(nodeToJson(before), expected);
+  EXPECT_EQ(nodeToJson(after), kept);
+  EXPECT_EQ(after->child("stanza-1")->intValue(), 1);
+  EXPECT_EQ(after->child("stanza-20"), nullptr);
+  EXPECT_EQ(before->child("stanza-20")->intValue(), 20);
+  EXPECT_FALSE(deepEqual(before, after));
+  EXPECT_TRUE(deepEqual(after, fromJson(kept)));
+  EXPECT_EQ(Node::makeRecord(ChildMap()), nullptr) << "no children, no record";
+}
+
 }  // namespace
 }  // namespace tarvola::db
