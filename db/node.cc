@@ -122,6 +122,20 @@ namespace {
 struct Converter {
   size_t maxDepth;
   std::string* error;
+  // The strings of this value made so far: a record often holds one text many times (a player's
+  // name in the seat order, the teams and the roles of a room), and each is stored once. Linear, and
+  // only for the first kSharedStrings texts, so a value of many distinct strings costs no more.
+  static constexpr size_t kSharedStrings = 64;
+  std::vector<NodePtr> strings;
+
+  NodePtr makeString(const std::string& s) {
+    if (s.size() <= 2) return Node::makeString(s);  // the common short texts are shared already
+    for (const auto& n : strings)
+      if (n->stringValue() == s) return n;
+    NodePtr n = Node::makeString(s);
+    if (strings.size() < kSharedStrings) strings.push_back(n);
+    return n;
+  }
 
   bool fail(std::string why) {
     if (error) *error = std::move(why);
@@ -154,7 +168,7 @@ struct Converter {
       case T::string: {
         const auto& s = v.get_ref<const std::string&>();
         if (!isValidUtf8(s)) return fail("string value is not valid UTF-8");
-        *out = Node::makeString(s);
+        *out = depth == 0 ? Node::makeString(s) : makeString(s);
         return true;
       }
       case T::binary: return fail("binary values are not stored");
@@ -197,7 +211,7 @@ struct Converter {
 }  // namespace
 
 bool nodeFromJson(const nlohmann::json& value, size_t maxDepth, NodePtr* out, std::string* error) {
-  Converter c{maxDepth, error};
+  Converter c{maxDepth, error, {}};
   NodePtr node;
   if (!c.convert(value, 0, &node)) return false;
   *out = std::move(node);

@@ -89,6 +89,19 @@ TEST(NodeTest, DeepEqualComparesValuesNotIdentity) {
   EXPECT_EQ(nodeAt(fromJson(room), {"stato", "x"}), nullptr) << "a leaf has no children";
 }
 
+// A text repeated in one value is stored once; a value of more distinct texts than are looked
+// among still reads back whole.
+TEST(NodeJsonTest, RepeatedTextsOfOneValueShareANode) {
+  Json room = {{"ord", {"annamaria1977", "brunettorossi"}}, {"dM", "annamaria1977"}, {"Pr", "brunettorossi"}};
+  NodePtr n = fromJson(room);
+  EXPECT_EQ(nodeAt(n, {"ord", "0"}), nodeAt(n, {"dM"}));
+  EXPECT_EQ(nodeAt(n, {"ord", "1"}), nodeAt(n, {"Pr"}));
+  EXPECT_EQ(nodeToJson(n), room);
+  Json many = Json::object();
+  for (int i = 0; i < 200; ++i) many["k" + std::to_string(i)] = "testo-" + std::to_string(i % 150);
+  EXPECT_EQ(nodeToJson(fromJson(many)), many);
+}
+
 // A record's node is the root chunk of its map: a wide record (chunks of chunks) and the record
 // left when erasing shrinks its map to one of the old map's own chunks are records like any other,
 // and the old one is untouched.
