@@ -179,7 +179,10 @@ void RoomBots::fcmdAggiungiBot() {
   const std::string ricordato = nomeRicordato(indice);
   p->app = host_.creaBot(indice, ricordato);
   if (!p->app) return;
-  p->giocatore = std::make_unique<bot::BotPlayer>(p->app->giocatore(), bot::BotSettings{.seed = static_cast<uint32_t>(p->engine()), .pensaMs = p->pensaMs});
+  p->giocatore = std::make_unique<bot::BotPlayer>(
+      p->app->giocatore(), bot::BotSettings{.seed = static_cast<uint32_t>(p->engine()),
+                                            .pensaMs = settings_.pensaMinMs,
+                                            .pensaMaxMs = settings_.pensaMaxMs});
   p->giocatore->avvia();
   host_.console("bot al posto " + std::to_string(indice) + (ricordato.empty() ? " (nuovo)" : ": " + ricordato));
   posti_.push_back(std::move(p));

@@ -39,7 +39,7 @@ const char* bottoneDi(Puntata p) {
 }  // namespace
 
 BotPlayer::BotPlayer(BotHost& host, BotSettings settings)
-    : host_(host), settings_(settings), engine_(settings.seed) {}
+    : host_(host), settings_(settings), engine_(settings.seed), ritmo_(settings.seed ^ 0x9e3779b9u) {}
 
 BotPlayer::~BotPlayer() { ferma(); }
 
@@ -54,6 +54,11 @@ void BotPlayer::ferma() {
 }
 
 double BotPlayer::dado() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+
+int BotPlayer::pausa() {
+  if (settings_.pensaMaxMs <= settings_.pensaMs) return settings_.pensaMs;
+  return std::uniform_int_distribution<int>(settings_.pensaMs, settings_.pensaMaxMs)(ritmo_);
+}
 
 bool BotPlayer::pronto(const DisplayObject* o) const {
   if (!o || !ui::isShown(o)) return false;
@@ -77,11 +82,12 @@ void BotPlayer::guarda() {
   }
   // A new situation: look at it for the thinking time first. A tap that follows a decision (a
   // chooser's cards, the second tap of a declaration, the play button after the card) goes faster.
-  const int pausa = cosa.rfind('+', 0) == 0 ? settings_.pensaMs / 4 : settings_.pensaMs;
-  if (pausa > 0 && cosa != inAttesa_) {
+  const bool pensa = settings_.pensaMs > 0 || settings_.pensaMaxMs > 0;
+  if (pensa && cosa != inAttesa_) {
     inAttesa_ = cosa;
+    const int ms = cosa.rfind('+', 0) == 0 ? pausa() / 4 : pausa();
     pensa_.cancel();
-    pensa_ = host_.loop().after(pausa, [this, cosa] {
+    pensa_ = host_.loop().after(ms, [this, cosa] {
       std::string ora;
       DisplayObject* stesso = prossimoTocco(ora);
       if (stesso && ora == cosa && host_.tap(stesso)) fatto(cosa);
@@ -89,7 +95,7 @@ void BotPlayer::guarda() {
     });
     return;
   }
-  if (pausa > 0) return;  // still thinking about it
+  if (pensa) return;  // still thinking about it
   if (host_.tap(o)) fatto(cosa);
 }
 

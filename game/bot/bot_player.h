@@ -46,8 +46,10 @@ class BotHost {
 struct BotSettings {
   uint32_t seed = 1;
   // How long the bot looks at a new situation before it acts (ms of the App's clock): a person's
-  // pace in the app, 0 in the simulator.
+  // pace in the app, 0 in the simulator. With pensaMaxMs above it, each new situation takes a
+  // pause drawn between the two, as a person is quicker with an obvious card than a close call.
   int pensaMs = 1200;
+  int pensaMaxMs = 0;
 };
 
 class BotPlayer {
@@ -81,10 +83,14 @@ class BotPlayer {
   void fatto(const std::string& cosa);
   DisplayObject* bottone(const char* nome);
   double dado();
+  // The thinking time for the next new situation.
+  int pausa();
 
   BotHost& host_;
   BotSettings settings_;
   std::mt19937 engine_;
+  // The pauses draw from their own sequence, so a seed makes the same decisions at any pace.
+  std::mt19937 ritmo_;
   TimerHandle passo_, pensa_;
   std::string inAttesa_;  // the situation the thinking time is for
   std::string ultima_;
