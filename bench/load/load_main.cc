@@ -157,7 +157,9 @@ int main(int argc, char** argv) {
       ("max-rate", po::value(&sw.maxRate)->default_value(512000), "with --sweep: no step above this rate")
       ("refine", po::value(&sw.refineSteps)->default_value(1),
        "with --sweep: steps between the last rate that held and the first that did not")
-      ("max-steps", po::value(&sw.maxSteps)->default_value(12), "with --sweep: at most this many steps per configuration")
+      ("max-steps", po::value(&sw.maxSteps)->default_value(16), "with --sweep: at most this many steps per configuration")
+      ("retries", po::value(&sw.retries)->default_value(1),
+       "with --sweep: a step that did not hold is tried this many more times before it counts as failed")
       ("p99-limit", po::value(&sw.limits.p99Ms)->default_value(10), "with --sweep: a step holds up to this p99 (ms)")
       ("no-baseline", po::bool_switch(&noBaseline), "with --sweep: the service alone")
       ("csv", po::value(&csvFile), "with --sweep: also write the rows to this CSV file")

@@ -39,9 +39,10 @@ struct Configuration {
   std::optional<double> lastHeld, firstFailed;
   std::string failure;  // the configuration could not run: why
 
+  // The last step at this rate: the one that decided it, where a failed step was tried again.
   const Step* stepAt(double rate) const {
-    for (const Step& s : steps) {
-      if (s.figures.askedRate == rate) return &s;
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+      if (s->figures.askedRate == rate) return &*s;
     }
     return nullptr;
   }
@@ -112,7 +113,7 @@ Configuration runConfiguration(const SweepOptions& o, bool service, int threads,
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   c.bytesPerRecord = growthPer(idle, residentBytes(pid), load.tables);
 
-  RateLadder ladder(o.startRate, o.maxRate, o.refineSteps, o.maxSteps);
+  RateLadder ladder(o.startRate, o.maxRate, o.refineSteps, o.maxSteps, o.retries);
   while (auto rate = ladder.next()) {
     Step s;
     s.figures = measureStep(run, pid, *rate, o.stepSeconds);

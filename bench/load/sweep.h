@@ -25,7 +25,8 @@ struct SweepOptions {
   double startRate = 1000;
   double maxRate = 512000;
   int refineSteps = 1;
-  int maxSteps = 12;  // per configuration
+  int maxSteps = 16;  // per configuration
+  int retries = 1;    // tries more of a step that did not hold, before it counts
   StepLimits limits;
   std::optional<std::vector<int>> serverCpus;
   std::string dataRoot;  // where the service's data folders go; empty: the temporary directory

@@ -39,21 +39,27 @@ double twoSignificantDigits(double x) {
 
 }  // namespace
 
-RateLadder::RateLadder(double start, double maxRate, int refineSteps, int maxSteps)
-    : maxRate_(maxRate), refineLeft_(refineSteps), stepsLeft_(maxSteps) {
+RateLadder::RateLadder(double start, double maxRate, int refineSteps, int maxSteps, int retries)
+    : maxRate_(maxRate), refineLeft_(refineSteps), stepsLeft_(maxSteps), retries_(retries), retriesLeft_(retries) {
   if (start > 0 && start <= maxRate && maxSteps > 0) next_ = start;
 }
 
 void RateLadder::record(bool held) {
   if (!next_) return;
   const double rate = *next_;
+  if (--stepsLeft_ <= 0) next_.reset();
+  if (!held && retriesLeft_ > 0 && next_) {
+    --retriesLeft_;  // the same rate once more
+    return;
+  }
+  retriesLeft_ = retries_;
   if (held) {
     lastHeld_ = rate;
   } else {
     firstFailed_ = rate;
   }
+  if (!next_) return;
   next_.reset();
-  if (--stepsLeft_ <= 0) return;
   switch (phase_) {
     case Phase::kUp:
       if (held) {

@@ -31,11 +31,13 @@ const char* verdictText(Verdict verdict);
 
 // The rates of one configuration's steps: doubling from `start` while the steps hold, halving
 // (at most four times) when the first one does not, then `refineSteps` steps between the last rate
-// that held and the first that did not (their geometric mean, to two significant digits). Never
+// that held and the first that did not (their geometric mean, to two significant digits). A step
+// that does not hold is tried `retries` more times at the same rate before it counts as failed: on
+// a machine shared with other work one late burst can miss a p99 limit the server meets. Never
 // more than `maxSteps` steps, never above `maxRate`.
 class RateLadder {
  public:
-  RateLadder(double start, double maxRate, int refineSteps, int maxSteps);
+  RateLadder(double start, double maxRate, int refineSteps, int maxSteps, int retries = 0);
 
   // The rate to try now; nothing once the ladder is done.
   std::optional<double> next() const { return next_; }
@@ -53,6 +55,8 @@ class RateLadder {
   int refineLeft_;
   int stepsLeft_;
   int halvingsLeft_ = 4;
+  int retries_;
+  int retriesLeft_;  // at the current rate
   Phase phase_ = Phase::kUp;
   std::optional<double> next_;
   std::optional<double> lastHeld_, firstFailed_;

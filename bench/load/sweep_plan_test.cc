@@ -1,5 +1,6 @@
 #include "bench/load/sweep_plan.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,8 @@ TEST(SweepRateLadder, StepsAgainstAServerThatHoldsBelowItsSaturation) {
     int refine, maxSteps;
     std::vector<double> tried;
     double lastHeld, firstFailed;  // 0: none
+    int retries = 0;
+    double flaky = 0;  // at this rate the first try fails whatever the saturation
   };
   const Case cases[] = {
       {"doubling, then one step between", 10000, 1000, 512000, 1, 12,
@@ -98,14 +101,21 @@ TEST(SweepRateLadder, StepsAgainstAServerThatHoldsBelowItsSaturation) {
       {"never fails: up to the highest rate", never, 1000, 8000, 1, 12, {1000, 2000, 4000, 8000}, 8000, 0},
       {"the step budget ends it", never, 1000, 512000, 1, 3, {1000, 2000, 4000}, 4000, 0},
       {"a start above the highest rate: no step", never, 1000, 500, 1, 12, {}, 0, 0},
+      {"one late burst ends the climb without a retry", 10000, 1000, 512000, 1, 12, {1000, 2000, 4000, 2800}, 2800,
+       4000, 0, 4000},
+      {"a retry holds, and the climb goes on", 10000, 1000, 512000, 1, 12,
+       {1000, 2000, 4000, 4000, 8000, 16000, 16000, 11000, 11000}, 8000, 11000, 1, 4000},
+      {"the step budget cuts a retry short", 10000, 1000, 512000, 1, 5, {1000, 2000, 4000, 8000, 16000}, 8000, 16000,
+       1},
   };
   for (const Case& c : cases) {
-    RateLadder ladder(c.start, c.maxRate, c.refine, c.maxSteps);
+    RateLadder ladder(c.start, c.maxRate, c.refine, c.maxSteps, c.retries);
     std::vector<double> tried;
     while (auto rate = ladder.next()) {
       ASSERT_LT(tried.size(), 20u) << c.what;
+      const bool firstTry = std::count(tried.begin(), tried.end(), *rate) == 0;
       tried.push_back(*rate);
-      ladder.record(*rate < c.saturation);
+      ladder.record(*rate < c.saturation && !(firstTry && *rate == c.flaky));
     }
     EXPECT_EQ(tried, c.tried) << c.what;
     EXPECT_EQ(ladder.lastHeld().value_or(0), c.lastHeld) << c.what;
