@@ -11,17 +11,6 @@ namespace tarvola::game {
 namespace {
 constexpr int64_t kRitardoInterstitial = 1000;
 constexpr double kProbabilitaInterstitial = 0.7;
-
-// The taken cards of every seated player as the record holds them (a player without a list has
-// none); the record of the last "chEnd" carries every player's.
-std::map<std::string, rules::Carte> preseDelRecord(const RecordStanza& r) {
-  std::map<std::string, rules::Carte> out;
-  for (const std::string& g : r.ord) {
-    auto it = r.pls.find(g);
-    out[g] = it == r.pls.end() ? rules::Carte{} : rules::Carte(it->second.cPrs.begin(), it->second.cPrs.end());
-  }
-  return out;
-}
 }  // namespace
 
 FineMano::FineMano(TableGameHost& host) : host_(host) {}
@@ -44,17 +33,7 @@ bool FineMano::chiudiMano(const RecordStanza& r) {
   host_.console("partita finita");
   const std::string me = host_.utente();
 
-  rules::StatoFineMano s;
-  s.giocatoriStanza = r.ord;
-  s.cPrs = preseDelRecord(r);
-  s.sqA = r.sqA;
-  s.sqB = r.sqB;
-  s.tPt = r.tPt;
-  s.isCmp = r.isCmp == "si";
-  s.Ch = r.Ch;
-  s.cmp = r.cmp;
-  s.PrP = r.PrP;
-  const rules::EsitoMano esito = rules::punteggioMano(s);
+  const rules::EsitoMano esito = rules::punteggioMano(statoFineMano(r));
 
   RisultatoPartita ris;
   ris.tPt = r.tPt;

@@ -319,4 +319,27 @@ Aggiornamento aggiornamentoFinePartita(const Nomi& g, const std::string& host, c
   return u;
 }
 
+std::map<std::string, rules::Carte> preseDelRecord(const RecordStanza& r) {
+  std::map<std::string, rules::Carte> out;
+  for (const std::string& g : r.ord) {
+    auto it = r.pls.find(g);
+    out[g] = it == r.pls.end() ? rules::Carte{} : rules::Carte(it->second.cPrs.begin(), it->second.cPrs.end());
+  }
+  return out;
+}
+
+rules::StatoFineMano statoFineMano(const RecordStanza& r) {
+  rules::StatoFineMano s;
+  s.giocatoriStanza = r.ord;
+  s.cPrs = preseDelRecord(r);
+  s.sqA = r.sqA;
+  s.sqB = r.sqB;
+  s.tPt = r.tPt;
+  s.isCmp = r.isCmp == "si";
+  s.Ch = r.Ch;
+  s.cmp = r.cmp;
+  s.PrP = r.PrP;
+  return s;
+}
+
 }  // namespace tarvola::game

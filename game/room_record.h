@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "game/rules/deal.h"
+#include "game/rules/settlement.h"
 
 namespace tarvola::game {
 
@@ -52,6 +53,11 @@ struct RecordStanza {
 // come as JSON arrays or as objects keyed "0", "1", ...; absent arrays are empty; null elements read as "".
 // Numbers may also arrive as numeric strings. Never throws.
 RecordStanza parseRecordStanza(const nlohmann::json& j);
+// What a closed hand is settled from, as its last "chEnd" record holds it: the seats, every
+// seated player's taken cards (none without a list), the sides, the bid and the companion.
+rules::StatoFineMano statoFineMano(const RecordStanza& r);
+// The taken cards of every seated player as the record holds them (a player without a list has none).
+std::map<std::string, rules::Carte> preseDelRecord(const RecordStanza& r);
 // Integer conversion as the readers do it: an integer, or the leading integer of a string; else 0.
 int intero(const nlohmann::json& v);
 // An array as delivered (array or "0","1"-keyed object) -> strings; anything else -> empty.

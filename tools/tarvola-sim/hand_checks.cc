@@ -166,20 +166,7 @@ std::map<std::string, int> recountSettlement(const json& finalRecord) {
   const RecordStanza r = game::parseRecordStanza(finalRecord);
   if (r.stato == "abb") return rules::resocontoAbbandono(r.ord, r.tPt, r.Abb, r.Off).resoconto;
   if (r.stato != "chEnd") return {};
-  rules::StatoFineMano s;
-  s.giocatoriStanza = r.ord;
-  for (const auto& nome : r.ord) {
-    auto it = r.pls.find(nome);
-    s.cPrs[nome] = it == r.pls.end() ? Carte{} : Carte(it->second.cPrs.begin(), it->second.cPrs.end());
-  }
-  s.sqA = r.sqA;
-  s.sqB = r.sqB;
-  s.tPt = r.tPt;
-  s.isCmp = r.isCmp == "si";
-  s.Ch = r.Ch;
-  s.cmp = r.cmp;
-  s.PrP = r.PrP;
-  return rules::punteggioMano(s).resoconto;
+  return rules::punteggioMano(game::statoFineMano(r)).resoconto;
 }
 
 std::optional<Breach> checkPlays(const HandHistory& h) { return rigioca(h).breach; }
