@@ -153,18 +153,23 @@ void JournalStore::writerLoop() {
       journal_.reset();
       return fatal_(status.error);
     }
+    // Reported before a flush may see the batch written: a poster that reports at once has then
+    // finished with the handler when flush() returns, and the hub it calls may go.
+    if (last) post_([this, last] { markDurable(last); });
     {
       std::lock_guard lock(mutex_);
       if (last) written_ = last;
     }
     drained_.notify_all();
-    if (last) post_([this, last] { markDurable(last); });
   }
 }
 
 void JournalStore::markDurable(uint64_t ticket) {
-  if (ticket <= durable_) return;
-  durable_ = ticket;
+  // The writer's report and a flush may race: the ticket only moves forward.
+  uint64_t known = durable_.load(std::memory_order_relaxed);
+  do {
+    if (ticket <= known) return;
+  } while (!durable_.compare_exchange_weak(known, ticket, std::memory_order_release, std::memory_order_relaxed));
   if (durableHandler_) durableHandler_();
 }
 

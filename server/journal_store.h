@@ -41,7 +41,9 @@ inline constexpr uint64_t kJournalReserveStep = 4 << 20;
 
 class JournalStore final : public Store {
  public:
-  // Runs fn on the core's thread (the service posts it into its event loop).
+  // Where the durable reports run: fn on the core's thread for a core of its own (posted into its
+  // loop), or at once on the writer thread for a service whose hub passes them on to its loops
+  // (the durable handler must then be safe on any thread).
   using Poster = std::function<void(std::function<void()>)>;
   // Called (on the writer thread) on a storage failure: a failed write, flush or rotation of the
   // journal. The service cannot keep its promise of durability then, so the handler stops the
@@ -64,7 +66,7 @@ class JournalStore final : public Store {
   std::string deviceUser(const std::string& device) const override { return bindings_.userOf(device); }
   std::vector<std::string> devicesBoundTo(const std::string& user) const override { return bindings_.devicesOf(user); }
   uint64_t queuedTicket() const override { return queued_; }
-  uint64_t durableTicket() const override { return durable_; }
+  uint64_t durableTicket() const override { return durable_.load(std::memory_order_acquire); }
   void setDurableHandler(std::function<void()> handler) override { durableHandler_ = std::move(handler); }
 
   // Starts a snapshot unless one is running; returns false when one was running.
@@ -101,7 +103,7 @@ class JournalStore final : public Store {
   std::map<std::string, std::string> devices_;
   DeviceBindings bindings_;
   uint64_t queued_ = 0;
-  uint64_t durable_ = 0;
+  std::atomic<uint64_t> durable_{0};  // moved by the reports, wherever the poster runs them
   uint64_t sinceSnapshot_ = 0;
   int64_t fileIndex_ = 0;  // journal file receiving appends
   std::function<void()> durableHandler_;

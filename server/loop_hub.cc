@@ -17,21 +17,21 @@ std::shared_ptr<const std::string> LoopHub::Commit::delta(
 
 LoopHub::LoopHub(Store& store, const CoreLimits& limits) : store_(store), logins_(limits) {
   durable_.store(store_.durableTicket());
-  // The store reports on the thread its poster runs it on: the service runs it under locked(),
-  // an embedding with one loop on that loop's thread.
-  store_.setDurableHandler([this] { durableMovedLocked(); });
+  // The store reports on the thread its poster runs it on: the service's journal on its writer
+  // thread, an embedding with one loop on that loop's thread.
+  store_.setDurableHandler([this] { durableReported(); });
 }
 
 LoopHub::~LoopHub() { store_.setDurableHandler(nullptr); }
 
 LoopHub::Snapshot LoopHub::join(Loop& loop) {
-  std::lock_guard lock(mutex_);
+  std::scoped_lock lock(mutex_, loopsMutex_);
   loops_.push_back(&loop);
   return {store_.root(), store_.revision(), store_.queuedTicket()};
 }
 
 void LoopHub::leave(Loop& loop) {
-  std::lock_guard lock(mutex_);
+  std::scoped_lock lock(mutex_, loopsMutex_);
   std::erase(loops_, &loop);
 }
 
@@ -97,8 +97,14 @@ void LoopHub::locked(const std::function<void()>& fn) {
   fn();
 }
 
-void LoopHub::durableMovedLocked() {
-  durable_.store(store_.durableTicket(), std::memory_order_release);
+void LoopHub::durableReported() {
+  // Two reports may race (the writer's and a flush's): the ticket only moves forward.
+  const uint64_t ticket = store_.durableTicket();
+  uint64_t known = durable_.load(std::memory_order_relaxed);
+  while (known < ticket && !durable_.compare_exchange_weak(known, ticket, std::memory_order_release,
+                                                           std::memory_order_relaxed)) {
+  }
+  std::lock_guard lock(loopsMutex_);
   for (Loop* loop : loops_) loop->durableMoved();
 }
 

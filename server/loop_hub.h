@@ -71,7 +71,9 @@ class LoopHub {
     // wake-up lengthens the commit step).
     virtual bool deliver(std::shared_ptr<const Commit> commit) = 0;
     virtual void wake() = 0;
-    // The store's durable ticket moved (durableTicket()).
+    // The store's durable ticket moved (durableTicket()). Called where the store reports, the
+    // journal's writer thread in the service, outside the commit lock: each loop is woken by the
+    // report itself, not through another loop.
     virtual void durableMoved() = 0;
     // Runs task on the loop once it has taken in every commit delivered before it.
     virtual void run(std::function<void()> task) = 0;
@@ -112,8 +114,9 @@ class LoopHub {
   uint64_t unbindOthers(const std::string& user, const std::string& keep);
 
   uint64_t durableTicket() const { return durable_.load(std::memory_order_acquire); }
-  // Runs fn under the hub's lock: the service's calls into the store itself (snapshots, the
-  // journal's durable reports, a flush) go through here, so they never meet a commit.
+  // Runs fn under the hub's lock: the service's calls into the store itself (snapshots, a flush)
+  // go through here, so they never meet a commit. The store's durable reports need not: they
+  // take only the lock of the list of loops.
   void locked(const std::function<void()>& fn);
 
   LoginBudgets& logins() { return logins_; }
@@ -132,11 +135,15 @@ class LoopHub {
   size_t connections() const { return connections_.load(std::memory_order_relaxed); }
 
  private:
-  void durableMovedLocked();
+  // The store's durable handler, on whatever thread the store reports.
+  void durableReported();
 
   Store& store_;
   mutable std::mutex mutex_;
+  // Changed under both locks (mutex_ first), so that either one keeps it still: a commit reads it
+  // under mutex_, a durable report under loopsMutex_, and a loop that has left gets neither.
   std::vector<Loop*> loops_;
+  std::mutex loopsMutex_;
   std::atomic<uint64_t> durable_{0};
   LoginBudgets logins_;
   mutable std::mutex tokensMutex_;

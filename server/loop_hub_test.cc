@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 
 #include "server/service_core.h"
 #include "server/testing/recording_sink.h"
@@ -127,6 +128,34 @@ TEST_F(LoopHubTest, AWriteReachesBothLoopsDurableAndInOrderWithItsDeltaSerialise
     }
     EXPECT_EQ(revs, (std::vector<int64_t>{rev.get<int64_t>() + 1, rev.get<int64_t>() + 2}));
   }
+}
+
+// The journal reports from its writer thread. The report must not wait for the commit step (it
+// would lengthen every write's) nor go through another loop (a wake-up more per frame): it wakes
+// each loop that holds frames itself, and a loop that has left is not reported to.
+TEST_F(LoopHubTest, ADurableReportFromAnotherThreadWakesEachLoopOnceWithoutTheCommitLock) {
+  Client a = connect(0), b = connect(1);
+  for (Client* who : {&a, &b}) send(*who, {{"op", "listen"}, {"sub", 1}, {"path", "stanza/anna"}});
+  sync();
+  for (Client* who : {&a, &b}) who->sink->take();
+
+  send(a, {{"op", "set"}, {"path", "stanza/anna/by"}, {"value", "a"}});
+  runLoops();
+  for (Client* who : {&a, &b}) EXPECT_TRUE(who->sink->frames.empty());
+  hub_.locked([&] { std::thread([&] { store_.sync(); }).join(); });  // a commit step in progress
+  for (Loop& loop : loops_) EXPECT_EQ(loop.posted.size(), 1u);
+  runLoops();
+  ASSERT_EQ(a.sink->frames.size(), 2u);
+  EXPECT_EQ(a.sink->frames[1]["op"], "ack");
+  ASSERT_EQ(b.sink->frames.size(), 1u);
+  EXPECT_EQ(b.sink->texts[0], a.sink->texts[0]);
+
+  loops_[1].core.reset();
+  send(a, {{"op", "set"}, {"path", "stanza/anna/by"}, {"value", "a2"}});
+  std::thread([&] { store_.sync(); }).join();
+  EXPECT_TRUE(loops_[1].posted.empty());
+  runLoops();
+  EXPECT_EQ(a.sink->frames.size(), 4u);
 }
 
 TEST_F(LoopHubTest, WritesAreJudgedOnTheLatestTreeNotALoopsView) {

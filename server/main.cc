@@ -129,18 +129,16 @@ int main(int argc, char** argv) {
 
   // The event loops: each an io_context with a thread of its own (the first is this one), a core
   // with its share of the connections, and the network context its sessions use. The first loop
-  // also accepts, takes the journal's reports and runs the timers.
+  // also accepts and runs the timers.
   // The io_contexts come first, so that they outlive everything that posts to them.
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   for (int i = 0; i < settings->loops; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
   asio::io_context& ioc = *contexts.front();
 
-  // The journal reports durable writes on the first loop, under the hub's lock, as any call into
-  // the store is made.
-  server::LoopHub* hub = nullptr;
+  // The journal reports durable writes on its writer thread, straight to the hub, which wakes
+  // every loop with frames waiting for them: no loop passes the report on to the others.
   auto store = server::JournalStore::open(
-      server::posixStorageEnv(), settings->dataDir,
-      [&ioc, &hub](std::function<void()> fn) { asio::post(ioc, [&hub, fn = std::move(fn)] { hub->locked(fn); }); },
+      server::posixStorageEnv(), settings->dataDir, [](std::function<void()> report) { report(); },
       [](const std::string& reason) {
         // Durability can no longer be promised: stop at once; the next start recovers the journal.
         logLine("storage failure, stopping: " + reason);
@@ -152,7 +150,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   server::LoopHub loopHub(*store, settings->limits);
-  hub = &loopHub;
 
   // Login password checks run on their own threads, shared by the loops; each answer comes back
   // onto the loop that asked. The pool outlives the cores (declared first), and answers still

@@ -6,8 +6,9 @@
 // Writes apply to the in-memory tree at once (later requests see them) and become durable later;
 // the core holds back every frame that shows a write until the store reports it durable. A
 // position in the store's write stream is a ticket: queuedTicket() is the last write queued,
-// durableTicket() the last one on disk; the durable handler is called (on the core's thread) when
-// durableTicket() moves.
+// durableTicket() the last one on disk; the durable handler is called when durableTicket() moves,
+// on the core's thread for a core of its own, on any thread for the hub of several loops
+// (server/loop_hub.h). It is set before the first write.
 //
 // Implementations: MemoryStore (tests; durable at once), JournalStore (journal + snapshots on a
 // local disk). The interface leaves room for a store that keeps each shard (the first two path
