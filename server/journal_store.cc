@@ -1,6 +1,8 @@
 #include "server/journal_store.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,10 +22,13 @@ Status openJournal(StorageEnv& env, const std::string& dir, int64_t index, std::
   return status;
 }
 
-json batchToJson(uint64_t revision, const db::WriteBatch& batch) {
-  json writes = json::array();
-  for (const auto& write : batch) writes.push_back({db::joinPath(write.path), db::nodeToJson(write.node)});
-  return {{"r", revision}, {"w", std::move(writes)}};
+// An update's record is {"r": revision, "w": [[path, value], ...]}; the writes are encoded before
+// the revision is known (encodeWrites), and the two are put together on the writer thread.
+std::string updatePayload(uint64_t revision, std::string_view writes) {
+  std::string payload = "{\"r\":" + std::to_string(revision) + ",\"w\":";
+  payload.append(writes);
+  payload.push_back('}');
+  return payload;
 }
 
 }  // namespace
@@ -65,12 +70,20 @@ JournalStore::~JournalStore() {
   if (snapshotter_.joinable()) snapshotter_.join();
 }
 
-db::UpdateResult JournalStore::apply(const db::WriteBatch& batch) {
+db::UpdateResult JournalStore::apply(const db::WriteBatch& batch) { return applyEncoded(batch, encodeWrites(batch)); }
+
+std::string JournalStore::encodeWrites(const db::WriteBatch& batch) const {
+  json writes = json::array();
+  for (const auto& write : batch) writes.push_back({db::joinPath(write.path), db::nodeToJson(write.node)});
+  return writes.dump();
+}
+
+db::UpdateResult JournalStore::applyEncoded(const db::WriteBatch& batch, std::string encodedWrites) {
   db::UpdateResult result = db::applyUpdate(root_, batch);
   if (result.changed.empty()) return result;
   root_ = result.root;
   ++revision_;
-  append(batchToJson(revision_, batch).dump());
+  append(std::move(encodedWrites), revision_);
   return result;
 }
 
@@ -90,12 +103,12 @@ std::optional<std::string> JournalStore::deviceSecretHash(const std::string& dev
   return it->second;
 }
 
-void JournalStore::append(std::string payload) {
+void JournalStore::append(std::string payload, uint64_t revision) {
   ++queued_;
   ++sinceSnapshot_;
   {
     std::lock_guard lock(mutex_);
-    items_.push_back({encodeRecord(payload), queued_, -1});
+    items_.push_back({std::move(payload), revision, queued_, -1});
   }
   wake_.notify_one();
 }
@@ -125,8 +138,9 @@ Status JournalStore::writeBatch(const std::deque<Item>& batch, uint64_t* last) {
       if (Status opened = openJournal(env_, dir_, item.rotateTo, &journal_); !opened.ok()) return opened;
       continue;
     }
-    reserveAhead(item.bytes.size());
-    if (Status written = writeAll(*journal_, item.bytes); !written.ok()) return written;
+    const std::string record = encodeRecord(item.revision ? updatePayload(item.revision, item.payload) : item.payload);
+    reserveAhead(record.size());
+    if (Status written = writeAll(*journal_, record); !written.ok()) return written;
     *last = std::max(*last, item.ticket);
   }
   return journal_->sync();
@@ -187,7 +201,7 @@ bool JournalStore::snapshot() {
   int64_t next = ++fileIndex_;
   {
     std::lock_guard lock(mutex_);
-    items_.push_back({"", 0, next});
+    items_.push_back({"", 0, 0, next});
   }
   wake_.notify_one();
   sinceSnapshot_ = 0;

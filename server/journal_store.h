@@ -60,6 +60,8 @@ class JournalStore final : public Store {
   const db::NodePtr& root() const override { return root_; }
   uint64_t revision() const override { return revision_; }
   db::UpdateResult apply(const db::WriteBatch& batch) override;
+  std::string encodeWrites(const db::WriteBatch& batch) const override;
+  db::UpdateResult applyEncoded(const db::WriteBatch& batch, std::string encodedWrites) override;
   void addDevice(const std::string& device, const std::string& secretHash) override;
   std::optional<std::string> deviceSecretHash(const std::string& device) const override;
   void bindDeviceUser(const std::string& device, const std::string& user) override;
@@ -78,9 +80,12 @@ class JournalStore final : public Store {
 
  private:
   JournalStore(StorageEnv& env, std::string dir, Poster post, FatalHandler fatal);
-  void append(std::string payload);
+  // Queues a record; revision > 0: the record of an update, payload its encodeWrites().
+  void append(std::string payload, uint64_t revision = 0);
+  // The writer frames each record itself, so that whoever queues it (a commit step) does not.
   struct Item {
-    std::string bytes;
+    std::string payload;
+    uint64_t revision = 0;
     uint64_t ticket = 0;
     int64_t rotateTo = -1;  // >= 0: close the current file and start journal file rotateTo
   };

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "server/journal_format.h"
 #include "server/journal_store.h"
@@ -101,6 +103,38 @@ TEST(JournalStoreTest, ReopenReplaysJournalAndSnapshot) {
   EXPECT_EQ(db::nodeToJson(store->root()), Json::parse(R"({"a":{"c":{"x":[1,2]}},"z":"last"})"));
   EXPECT_EQ(store->deviceSecretHash("d1"), "hash1");
   EXPECT_TRUE(fs::exists(dir.path() + "/snapshot.json"));
+}
+
+// Loops encode their writes before the commit step, in whatever order their threads get there;
+// the journal must hold them in the order they were applied, each with its own revision, and a
+// write that changed nothing must leave no record.
+TEST(JournalStoreTest, WritesEncodedAheadAreJournalledInTheOrderApplied) {
+  testing::TempDir dir;
+  {
+    auto store = openStore(dir.path());
+    ASSERT_TRUE(store);
+    const db::WriteBatch first = batchOf("k", "first"), second = batchOf("k", "second");
+    const db::WriteBatch nothing = batchOf("absent", nullptr);
+    std::string secondText, firstText, nothingText;
+    std::thread([&] { secondText = store->encodeWrites(second); }).join();
+    std::thread([&] { firstText = store->encodeWrites(first); }).join();
+    nothingText = store->encodeWrites(nothing);
+    store->applyEncoded(first, firstText);
+    EXPECT_TRUE(store->applyEncoded(nothing, nothingText).changed.empty());
+    store->applyEncoded(second, secondText);
+    EXPECT_EQ(store->queuedTicket(), 2u);
+    store->flush();
+  }
+  std::ifstream in(latestJournal(dir.path()), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const RecordScan scan = scanRecords(bytes);
+  ASSERT_EQ(scan.records.size(), 2u);
+  EXPECT_EQ(Json::parse(scan.records[0]), Json::parse(R"({"r":1,"w":[["k","first"]]})"));
+  EXPECT_EQ(Json::parse(scan.records[1]), Json::parse(R"({"r":2,"w":[["k","second"]]})"));
+  auto store = openStore(dir.path());
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->revision(), 2u);
+  EXPECT_EQ(db::nodeToJson(store->root()), Json::parse(R"({"k":"second"})"));
 }
 
 TEST(JournalStoreTest, TornLastRecordIsDroppedAndDamageRefused) {

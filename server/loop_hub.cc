@@ -35,13 +35,16 @@ void LoopHub::leave(Loop& loop) {
   std::erase(loops_, &loop);
 }
 
-LoopHub::Outcome LoopHub::commit(const Decide& decide) {
+LoopHub::Outcome LoopHub::commit(const db::WriteBatch& batch, const Judge& judge) {
   Outcome outcome;
   std::vector<Loop*> toWake;
+  // Made whether or not the batch is applied: a refused write costs its loop this serialisation,
+  // an applied one would otherwise cost it every loop, waiting on the lock.
+  std::string encoded = store_.encodeWrites(batch);
   {
     std::lock_guard lock(mutex_);
-    if (const db::WriteBatch* batch = decide(store_.root(), store_.revision())) {
-      db::UpdateResult result = store_.apply(*batch);
+    if (judge(store_.root(), store_.revision())) {
+      db::UpdateResult result = store_.applyEncoded(batch, std::move(encoded));
       if (!result.changed.empty()) {
         outcome.applied = true;
         auto commit = std::make_shared<const Commit>(std::move(result), store_.revision(), store_.queuedTicket());

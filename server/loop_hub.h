@@ -4,8 +4,8 @@
 // Each loop (a ServiceCore on its own thread) owns its connections, their subscriptions and query
 // windows, and a view of the tree: the tree as of the last commit it has taken in. Every write of
 // every loop goes through one short step here, under one lock: the access rules and conditions are
-// judged on the latest tree, the batch is applied, `rev` counts it and its journal record is
-// queued, and the result is put into every loop's inbox, all in that one step. So every loop takes
+// judged on the latest tree, the batch is applied, `rev` counts it and its journal record (encoded
+// beforehand) is queued, and the result is put into every loop's inbox, all in that one step. So every loop takes
 // in the commits in `rev` order and each one whole, and the journal's order is the commit order.
 // What is costly about an update (the deltas, their frames, the sockets) is done by each loop for
 // its own connections, in parallel; a delta that listeners on several loops need is computed once,
@@ -93,15 +93,17 @@ class LoopHub {
   Snapshot join(Loop& loop);
   void leave(Loop& loop);
 
-  // The step of a write. decide sees the latest tree and revision and returns the batch to apply
-  // (null: nothing to apply); whatever it applies reaches every loop before the lock is let go.
+  // The step of a write of batch. judge sees the latest tree and revision and says whether batch
+  // is applied; what is applied reaches every loop before the lock is let go. The batch's journal
+  // record is encoded before the lock is taken, on the caller's thread, so that the serial step
+  // holds only the judging, the apply and the deliveries.
   struct Outcome {
     bool applied = false;   // the batch changed the tree
     uint64_t revision = 0;  // the revision after the step
     uint64_t ticket = 0;    // the store's queued ticket after the step
   };
-  using Decide = std::function<const db::WriteBatch*(const db::NodePtr& latest, uint64_t revision)>;
-  Outcome commit(const Decide& decide);
+  using Judge = std::function<bool(const db::NodePtr& latest, uint64_t revision)>;
+  Outcome commit(const db::WriteBatch& batch, const Judge& judge);
 
   uint64_t revision() const;
 

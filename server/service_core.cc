@@ -267,10 +267,10 @@ void ServiceCore::endSession(SessionId id) {
   for (const auto& registration : session->onDisconnect) {
     // With the rights of the connection when it registered, on the tree as it is when it runs.
     std::string denied;
-    commit([&](const db::NodePtr& latest, uint64_t) -> const db::WriteBatch* {
-      if (rules_.canWrite(registration.who, latest, registration.batch, &denied)) return &registration.batch;
+    commit(registration.batch, [&](const db::NodePtr& latest, uint64_t) {
+      if (rules_.canWrite(registration.who, latest, registration.batch, &denied)) return true;
       log_("on-disconnect write at " + registration.path + " refused by the rules at " + denied);
-      return nullptr;
+      return false;
     });
   }
 }

@@ -226,7 +226,7 @@ class ServiceCore {
 
   // The step of a write in the hub (LoopHub::commit), then every commit delivered so far is taken in,
   // so that the events the write caused on this core are queued before its reply.
-  LoopHub::Outcome commit(const LoopHub::Decide& decide);
+  LoopHub::Outcome commit(const db::WriteBatch& batch, const LoopHub::Judge& judge);
   // Takes in the commits in the inbox, in order: the view moves on and every affected
   // subscription of this core is sent its event.
   void takeInCommits();

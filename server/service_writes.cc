@@ -59,7 +59,7 @@ void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
   // cannot both find it free.
   enum class Verdict { Applied, Taken, Denied } verdict = Verdict::Denied;
   std::string denied;
-  const LoopHub::Outcome outcome = commit([&](const db::NodePtr& latest, uint64_t) -> const db::WriteBatch* {
+  const LoopHub::Outcome outcome = commit(batch, [&](const db::NodePtr& latest, uint64_t) {
     db::AuthIdentity who = session.who;
     if (op == "create") {
       const bool taken = registration ? db::holdsAccount(latest, (*path)[1]) : db::nodeAt(latest, *path) != nullptr;
@@ -69,13 +69,13 @@ void ServiceCore::write(Session& session, const Json& frame, const Json& id) {
         // registered is public: it is what registration answers.)
         const bool hidden = !registration && !rules_.canRead(who, *path) && !rules_.canWrite(who, latest, batch, &denied);
         verdict = hidden ? Verdict::Denied : Verdict::Taken;
-        return nullptr;
+        return false;
       }
       if (registration) who.user = (*path)[1];
     }
-    if (!rules_.canWrite(who, latest, batch, &denied)) return nullptr;
+    if (!rules_.canWrite(who, latest, batch, &denied)) return false;
     verdict = Verdict::Applied;
-    return &batch;
+    return true;
   });
   if (verdict == Verdict::Denied) return fail(session, id, "permission_denied", "write denied at " + denied);
   if (verdict == Verdict::Taken) return reply(session, id, {{"created", false}, {"rev", outcome.revision}});
@@ -123,16 +123,16 @@ void ServiceCore::updateIf(Session& session, const Json& frame, const Json& id) 
   enum class Verdict { Applied, Differs, Denied } verdict = Verdict::Denied;
   std::string denied;
   std::map<std::string, Json> found;
-  const LoopHub::Outcome outcome = commit([&](const db::NodePtr& latest, uint64_t) -> const db::WriteBatch* {
-    if (!rules_.canWrite(who, latest, batch, &denied)) return nullptr;
+  const LoopHub::Outcome outcome = commit(batch, [&](const db::NodePtr& latest, uint64_t) {
+    if (!rules_.canWrite(who, latest, batch, &denied)) return false;
     auto valueAt = [&](const db::Path& p) { return visible(who, p, db::nodeAt(latest, p)); };
     if (!db::conditionsHold(conditions, valueAt)) {
       verdict = Verdict::Differs;
       found = db::foundValues(conditions, valueAt);
-      return nullptr;
+      return false;
     }
     verdict = Verdict::Applied;
-    return &batch;
+    return true;
   });
   if (verdict == Verdict::Denied) return fail(session, id, "permission_denied", "write denied at " + denied);
   if (verdict == Verdict::Differs) {
@@ -141,8 +141,8 @@ void ServiceCore::updateIf(Session& session, const Json& frame, const Json& id) 
   reply(session, id, {{"applied", true}, {"rev", outcome.revision}});
 }
 
-LoopHub::Outcome ServiceCore::commit(const LoopHub::Decide& decide) {
-  const LoopHub::Outcome outcome = hub_.commit(decide);
+LoopHub::Outcome ServiceCore::commit(const db::WriteBatch& batch, const LoopHub::Judge& judge) {
+  const LoopHub::Outcome outcome = hub_.commit(batch, judge);
   takeInCommits();
   return outcome;
 }

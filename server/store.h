@@ -35,6 +35,14 @@ class Store {
   // Applies a batch (validated by makeWriteBatch) as one step and queues it for durability. An
   // update that changes nothing is not queued and does not move revision().
   virtual db::UpdateResult apply(const db::WriteBatch& batch) = 0;
+  // A store with a journal spends most of an apply() writing the batch out as its record. That
+  // text can be made ahead, on any thread (it reads the batch alone), and handed to applyEncoded()
+  // with the same batch, so that a serial commit step only applies it. Empty for a store without a
+  // journal, which applies as apply() does.
+  virtual std::string encodeWrites(const db::WriteBatch&) const { return {}; }
+  virtual db::UpdateResult applyEncoded(const db::WriteBatch& batch, std::string /*encodedWrites*/) {
+    return apply(batch);
+  }
 
   // Device credentials: only a hash of each device's secret is kept.
   virtual void addDevice(const std::string& device, const std::string& secretHash) = 0;
