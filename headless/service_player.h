@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "assets/house_ads.h"
+#include "headless/app_controls.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
@@ -69,12 +70,8 @@ struct ServicePlayer {
     app->stage.typeText(text);
     return true;
   }
-  bool tap(std::string_view name) { return app->stage.tapObject(app->find(name)); }
-  std::string message() const {
-    if (!ui::isShown(&app->ui.messageBox.clip())) return "";
-    auto* text = dynamic_cast<TextField*>(app->ui.messageBox.clip().getChildByName("txt"));
-    return text ? text->text() : "";
-  }
+  bool tap(std::string_view name) { return tapControl(*app, name); }
+  std::string message() const { return messageBoxText(*app); }
   bool profileLoaded() { return app->accounts().profile.loaded(); }
 
   EventLoop loop;

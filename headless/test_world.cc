@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "account/database_account_backend.h"
+#include "headless/app_controls.h"
 #include "headless/service_access_rules.h"
 #include "ui/find.h"
 
@@ -51,7 +52,7 @@ TestClient::~TestClient() {
   db.reset();
 }
 
-bool TestClient::tap(std::string_view path) { return app->stage.tapObject(find(path)); }
+bool TestClient::tap(std::string_view path) { return tapControl(*app, path); }
 
 bool TestClient::type(std::string_view path, std::string_view text) {
   TextField* f = field(path);
@@ -61,17 +62,9 @@ bool TestClient::type(std::string_view path, std::string_view text) {
   return true;
 }
 
-bool TestClient::shows(std::string_view path) const {
-  const DisplayObject* o = find(path);
-  return o && o->effectivelyVisible();
-}
+bool TestClient::shows(std::string_view path) const { return showsControl(*app, path); }
 
-std::string TestClient::msgBoxText() const {
-  if (!ui::isShown(&app->ui.messageBox.clip())) return "";
-  return app->ui.messageBox.clip().getChildByName("txt") ? static_cast<TextField*>(
-             app->ui.messageBox.clip().getChildByName("txt"))->text()
-                                                         : "";
-}
+std::string TestClient::msgBoxText() const { return messageBoxText(*app); }
 
 void TestClient::drag(Point from, double dy, int steps) {
   app->stage.touchDown(from);

@@ -22,14 +22,14 @@ constexpr Kind kKinds[] = {
 
 }  // namespace
 
-bool parseFaults(std::string_view spec, FaultPlan& plan, std::string& error) {
+bool parseFaults(std::string_view list, FaultPlan& plan, std::string& error) {
   FaultPlan parsed;
   bool seen[std::size(kKinds)] = {};
   size_t start = 0;
-  while (start <= spec.size() && !spec.empty()) {
-    const size_t comma = spec.find(',', start);
-    const std::string_view item = spec.substr(start, comma == std::string_view::npos ? spec.npos : comma - start);
-    start = comma == std::string_view::npos ? spec.size() + 1 : comma + 1;
+  while (start <= list.size() && !list.empty()) {
+    const size_t comma = list.find(',', start);
+    const std::string_view item = list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
+    start = comma == std::string_view::npos ? list.size() + 1 : comma + 1;
     const size_t eq = item.find('=');
     if (eq == std::string_view::npos) {
       error = "fault \"" + std::string(item) + "\" is not kind=value (drop, kill, slow, restart)";

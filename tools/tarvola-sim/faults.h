@@ -27,8 +27,8 @@ struct FaultPlan {
   bool operator==(const FaultPlan&) const = default;
 };
 
-// Parses SPEC into plan; false with the reason in error (plan untouched) on a bad one.
-bool parseFaults(std::string_view spec, FaultPlan& plan, std::string& error);
+// Parses a fault list ("drop=2,slow=150") into plan; false with the reason in error (plan untouched) on a bad one.
+bool parseFaults(std::string_view list, FaultPlan& plan, std::string& error);
 
 // The plan written back in the syntax parseFaults reads, kinds in a fixed order ("" for no fault).
 std::string formatFaults(const FaultPlan& plan);

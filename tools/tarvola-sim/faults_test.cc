@@ -9,7 +9,7 @@ namespace {
 
 TEST(FaultPlan, ReadsEveryKindInAnyOrder) {
   struct Caso {
-    const char* spec;
+    const char* list;
     FaultPlan plan;
   };
   const Caso casi[] = {
@@ -20,10 +20,10 @@ TEST(FaultPlan, ReadsEveryKindInAnyOrder) {
       {"drop=0", {}},
   };
   for (const Caso& c : casi) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.list);
     FaultPlan p{.dropsPerTable = 9};
     std::string error;
-    ASSERT_TRUE(parseFaults(c.spec, p, error)) << error;
+    ASSERT_TRUE(parseFaults(c.list, p, error)) << error;
     EXPECT_EQ(p, c.plan);
     EXPECT_EQ(p.any(), c.plan != FaultPlan{});
     FaultPlan again;
@@ -34,7 +34,7 @@ TEST(FaultPlan, ReadsEveryKindInAnyOrder) {
 
 TEST(FaultPlan, RefusesABadSpecWithTheReasonAndKeepsThePlan) {
   struct Caso {
-    const char* spec;
+    const char* list;
     const char* reason;
   };
   const Caso casi[] = {
@@ -45,11 +45,11 @@ TEST(FaultPlan, RefusesABadSpecWithTheReasonAndKeepsThePlan) {
       {"kill=99999999999", "whole number"},
   };
   for (const Caso& c : casi) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.list);
     const FaultPlan before{.kills = 7};
     FaultPlan p = before;
     std::string error;
-    EXPECT_FALSE(parseFaults(c.spec, p, error));
+    EXPECT_FALSE(parseFaults(c.list, p, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(p, before);
   }

@@ -1,5 +1,5 @@
 // tarvola-sim [--server start|ws://HOST:PORT] [--service-program PATH] --tables T --players 3..8
-//             --mode 1|2 --hands H [--seed S] [--faults SPEC] [--log FILE]
+//             --mode 1|2 --hands H [--seed S] [--faults LIST] [--log FILE]
 // Plays the tables and prints the pace (hands/s, games/s of wall time), on real connections the
 // write-to-delivery latency and the service's memory and CPU, every error the clients' databases
 // reported and every breach; exits 1 on a breach, 2 on a bad command line.
@@ -15,7 +15,7 @@ namespace {
 
 const char* const kUsage =
     "usage: tarvola-sim [--server start|ws://HOST:PORT] [--service-program PATH] --tables T --players 3..8\n"
-    "                   --mode 1|2 --hands H [--seed S] [--faults SPEC] [--log FILE]\n";
+    "                   --mode 1|2 --hands H [--seed S] [--faults LIST] [--log FILE]\n";
 
 // The machine's load average over the last minute: other work shares the cores with the figures.
 std::string loadAverage() {

@@ -1,29 +1,14 @@
 #include "tools/tarvola-sim/sim_world.h"
 
-#include "app/screens/table_screen.h"
-#include "ui/find.h"
+#include "headless/app_controls.h"
 
 namespace tarvola::sim {
 
-bool SimClient::tap(std::string_view path) { return app().stage.tapObject(find(path)); }
+bool SimClient::tap(std::string_view path) { return testing::tapControl(app(), path); }
 
-bool SimClient::shows(std::string_view path) {
-  const DisplayObject* o = find(path);
-  return o && o->effectivelyVisible();
-}
+bool SimClient::shows(std::string_view path) { return testing::showsControl(app(), path); }
 
-std::string SimClient::msgBoxText() {
-  if (!ui::isShown(&app().ui.messageBox.clip())) return "";
-  auto* text = dynamic_cast<TextField*>(app().ui.messageBox.clip().getChildByName("txt"));
-  return text ? text->text() : "";
-}
-
-table::TableWidgets* SimBotHost::widgets() {
-  auto* s = dynamic_cast<TableScreen*>(c_.app().currentScreen());
-  return s ? &s->widgets() : nullptr;
-}
-
-game::TableGame* SimBotHost::tavolo() { return widgets() ? &c_.app().tavolo.gioco() : nullptr; }
+std::string SimClient::msgBoxText() { return testing::messageBoxText(app()); }
 
 namespace {
 bool impossible(std::string& error, const char* what) {

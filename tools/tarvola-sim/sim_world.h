@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_bot_host.h"
 #include "game/bot/bot_player.h"
 #include "platform/database.h"
 
@@ -35,25 +36,10 @@ class SimClient {
   std::string msgBoxText();
 };
 
-// A bot's view of one client's App: the table while it shows, its controls, a finger.
-class SimBotHost : public bot::BotHost {
- public:
-  explicit SimBotHost(SimClient& c) : c_(c) {}
-  EventLoop& loop() override { return c_.loop(); }
-  game::TableGame* tavolo() override;
-  table::TableWidgets* widgets() override;
-  DisplayObject* control(std::string_view nome) override { return c_.find(nome); }
-  bool tap(DisplayObject* o) override { return c_.app().stage.tapObject(o); }
-  std::string utente() const override { return c_.name(); }
-
- private:
-  SimClient& c_;
-};
-
 // The host and the bot of one client, kept together.
 struct SimBot {
-  SimBot(SimClient& c, bot::BotSettings s) : host(c), player(host, s) { player.avvia(); }
-  SimBotHost host;
+  SimBot(SimClient& c, bot::BotSettings s) : host(c.app()), player(host, s) { player.avvia(); }
+  AppBotHost host;
   bot::BotPlayer player;
 };
 
