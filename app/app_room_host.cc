@@ -74,4 +74,8 @@ std::shared_ptr<DisplayObject> AppRoomHost::rigaLocale(const std::string& host, 
   return makeVenueRow(app_.stage.textMetrics(), host, mod, pst, g, max);
 }
 
+void AppRoomHost::aggiornaRigaLocale(DisplayObject& row, int mod, int pst, int g, const std::string& max) {
+  showVenueValues(row, mod, pst, g, max);
+}
+
 }  // namespace tarvola

@@ -49,6 +49,7 @@ class AppRoomHost final : public rooms::RoomHost {
   void animazioneInizio(bool play) override;
   std::shared_ptr<DisplayObject> rigaLocale(const std::string& host, int mod, int pst, int g,
                                             const std::string& max) override;
+  void aggiornaRigaLocale(DisplayObject& row, int mod, int pst, int g, const std::string& max) override;
 
  private:
   App& app_;

@@ -9,8 +9,6 @@
 // are the service's and are not counted. Run it in a Release build.
 //
 // Allocations are counted by replacing the global operator new of this program.
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,8 +36,9 @@ void* operator new(size_t n) {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Out of line, so that the compiler does not pair an inlined free with a new it cannot see.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace tarvola {
 namespace {

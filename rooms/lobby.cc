@@ -38,7 +38,7 @@ bool statoAccessibile(const std::string& stato) {
   return false;
 }
 
-Rooms::Rooms(RoomHost& host) : host_(host), db_(host.database()) {}
+Rooms::Rooms(RoomHost& host) : host_(host), db_(host.database()), locali_(venueHooks()) {}
 
 Rooms::~Rooms() {
   *alive_ = false;

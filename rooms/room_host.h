@@ -89,6 +89,8 @@ class RoomHost {
   // A venue row for the venues list, built by the venues screen (class `elPub`).
   virtual std::shared_ptr<DisplayObject> rigaLocale(const std::string& host, int mod, int pst, int g,
                                                     const std::string& max) = 0;
+  // The same row showing the venue's new values (its size does not change).
+  virtual void aggiornaRigaLocale(DisplayObject& row, int mod, int pst, int g, const std::string& max) = 0;
 };
 
 }  // namespace tarvola::rooms

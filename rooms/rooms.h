@@ -23,6 +23,7 @@
 
 #include "game/scoreboard.h"
 #include "rooms/room_host.h"
+#include "rooms/venue_list.h"
 
 namespace tarvola::rooms {
 
@@ -164,6 +165,7 @@ class Rooms {
   void ripresa(const std::string& messaggio);
   void chiudiLocale();
   void dropPubSub();
+  VenueList::Hooks venueHooks();
 
   RoomHost& host_;
   Database& db_;
@@ -177,6 +179,7 @@ class Rooms {
   bool recordVisto_ = false;           // the record has been delivered existing since entry
   bool avvioChiesto_ = false;          // the start announce awaits the database's answer
   bool unendo_ = false;                // a venue is being joined
+  VenueList locali_;                   // the venues screen's rows
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

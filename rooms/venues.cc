@@ -1,23 +1,11 @@
 // Public venues: the venues screen's list of `pub`, the checks before joining one, in their order,
 // and the clean-up of stale entries by whoever meets them.
-#include <algorithm>
-
 #include "rooms/messages.h"
 #include "rooms/rooms.h"
 #include "ui/list_host.h"
 #include "ui/text_utils.h"
 
 namespace tarvola::rooms {
-
-namespace {
-// An integer of the entry, or nullopt when the key is absent or not a whole number.
-std::optional<int64_t> intero(const Snapshot& s) {
-  if (!s.exists() || !s.isNumber()) return std::nullopt;
-  const double d = s.asDouble();
-  if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
-  return static_cast<int64_t>(d);
-}
-}  // namespace
 
 void Rooms::setUpPub() {
   suTap("cmdIndietro", [this] { tornaAMainMenuDaPub(); });
@@ -32,52 +20,39 @@ void Rooms::setUpPub() {
 void Rooms::dropPubSub() {
   db_.unsubscribe(pubSub_);
   pubSub_ = SubscriptionId{};
+  locali_.dimentica();
+}
+
+VenueList::Hooks Rooms::venueHooks() {
+  return {
+      .crea =
+          [this](const std::string& loc, const ValoriLocale& v) {
+            std::shared_ptr<DisplayObject> row = host_.rigaLocale(loc, v.mod, v.pst, v.g, v.max);
+            if (auto* b = dynamic_cast<Button*>(row.get())) {
+              std::weak_ptr<bool> alive = alive_;
+              b->onTap = [this, alive, loc](Button& self) {
+                if (alive.expired() || ui::tapEndsDrag(self)) return;
+                vaiAlLocalePub(loc);
+              };
+            }
+            return row;
+          },
+      .aggiorna = [this](DisplayObject& row,
+                         const ValoriLocale& v) { host_.aggiornaRigaLocale(row, v.mod, v.pst, v.g, v.max); },
+      .illeggibile =
+          [this](const std::string& loc) {
+            if (!ui::trim(loc).empty()) db_.remove("pub/" + loc);
+          },
+  };
 }
 
 void Rooms::loadLocPub(const Snapshot& pub) {
   auto* list = dynamic_cast<ui::ListHost*>(c("scrollerPub"));
   if (!list) return;
-  // 1.
-  list->clearRows();
-  DisplayObject* sfondo = list->content().childAt(0);
-  if (sfondo && sfondo->name == "sfn") sfondo->setHeight(1);
-  mostra("cmdCreaStanza", false);
-  mostra("lblNoLoc", false);
-  int righe = 0;
-  for (const Snapshot& v : pub.children()) {
-    const std::string loc = v.key();
-    // 2. Entries with no players are not shown.
-    const auto g = intero(v.child("g"));
-    if (v.isRecord() && (!v.hasChild("g") || (g && *g <= 0))) continue;
-    // 3. An entry that cannot be drawn is removed.
-    const auto mod = intero(v.child("mod"));
-    const auto pst = intero(v.child("pst"));
-    const auto max = intero(v.child("max"));
-    const bool postaValida = pst && std::find(kPoste.begin(), kPoste.end(), *pst) != kPoste.end();
-    if (!v.isRecord() || !g || !mod || (*mod != 1 && *mod != 2) || !postaValida) {
-      if (!ui::trim(loc).empty()) db_.remove("pub/" + loc);
-      continue;
-    }
-    std::shared_ptr<DisplayObject> row =
-        host_.rigaLocale(loc, static_cast<int>(*mod), static_cast<int>(*pst), static_cast<int>(*g),
-                         max ? std::to_string(*max) : "8");
-    if (!row) continue;
-    if (auto* b = dynamic_cast<Button*>(row.get())) {
-      std::weak_ptr<bool> alive = alive_;
-      b->onTap = [this, alive, loc](Button& self) {
-        if (alive.expired() || ui::tapEndsDrag(self)) return;
-        vaiAlLocalePub(loc);
-      };
-    }
-    const double altezza = sfondo ? sfondo->height() : 0;
-    list->addRow(row, altezza < 10 ? 5 : 25);
-    ++righe;
-  }
-  // 4.
-  if (righe == 0) {
-    mostra("cmdCreaStanza", true);
-    mostra("lblNoLoc", true);
-  }
+  // Only the rows of the venues that changed are made, updated or removed.
+  const bool vuoto = locali_.mostra(*list, pub) == 0;
+  mostra("cmdCreaStanza", vuoto);
+  mostra("lblNoLoc", vuoto);
 }
 
 void Rooms::tornaAMainMenuDaPub() {

@@ -1,8 +1,8 @@
 // Screenshots of the rooms' screens with real players, rendered offscreen into the build tree's
 // screenshots/ for a person to look at: the room screen of a host with five players in edit mode,
 // a host's room with bots and a free place and a guest's view of one,
-// the same room as a guest who is ready, the start overlay, and the venues screen with rows and
-// empty. The test checks that each frame was written and is not blank.
+// the same room as a guest who is ready, the start overlay, and the venues screen with rows, with
+// many rows scrolled and empty. The test checks that each frame was written and is not blank.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -124,6 +124,19 @@ TEST_F(RoomsScreenshots, TheVenuesWithRowsAndEmpty) {
   w.world.database.write("pub/dario", Json{{"pst", 2}, {"mod", 2}, {"g", 6}});
   w.world.advance(800);
   shot(ugo, "8-pub-locali");
+  // A long list, scrolled, after venues among the others came, changed and went.
+  const int poste[] = {1, 2, 5, 10, 20, 50};
+  for (int i = 0; i < 60; ++i) {
+    w.world.database.write("pub/tavolo" + std::to_string(100 + i),
+                           Json{{"pst", poste[i % 6]}, {"mod", 1 + i % 2}, {"max", 3 + i % 6}, {"g", 1 + i % 3}});
+  }
+  w.world.advance(300);
+  ASSERT_TRUE(ugo.app->stage.wheel({320, 555}, -1750));
+  w.world.database.write("pub/tavolo110", Json{{"pst", 50}, {"mod", 2}, {"max", 8}, {"g", 7}});
+  w.world.database.write("pub/tavolo111b", Json{{"pst", 5}, {"mod", 1}, {"max", 4}, {"g", 2}});
+  w.world.database.write("pub/tavolo113", nullptr);
+  w.world.advance(300);
+  shot(ugo, "8-pub-molti");
 }
 
 // The result of a six-player companion game: bruno called elena and they won, at a stake of 5.

@@ -106,14 +106,31 @@ void ListHost::clearRows() {
   stretchBackground();
 }
 
+void ListHost::insertRow(const DisplayPtr& row, int index) {
+  content_->addChildAt(row, index + (hasBackground() ? 1 : 0));
+}
+
+void ListHost::removeRow(DisplayObject& row) {
+  if (row.parent() == content_.get()) content_->removeChild(&row);
+}
+
+bool ListHost::hasBackground() const {
+  const DisplayObject* first = content_->childAt(0);
+  return first && first->name == "sfn" && dynamic_cast<const Picture*>(first);
+}
+
 void ListHost::stretchBackground() {
-  DisplayObject* first = content_->childAt(0);
-  auto* sfn = dynamic_cast<Picture*>(first);
-  if (!sfn || sfn->name != "sfn") return;
+  if (!hasBackground()) return;
   double bottom = 0;
   for (int i = 1; i < content_->numChildren(); ++i) {
     bottom = std::max(bottom, content_->childAt(i)->getBounds(content_.get()).bottom());
   }
+  stretchBackgroundTo(bottom);
+}
+
+void ListHost::stretchBackgroundTo(double bottom) {
+  if (!hasBackground()) return;
+  auto* sfn = static_cast<Picture*>(content_->childAt(0));
   sfn->resize(sfn->boxWidth(), std::max(1.0, bottom));
 }
 

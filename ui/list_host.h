@@ -53,11 +53,20 @@ class ListHost : public Clip {
   void addRow(const DisplayPtr& row, double gap = 0);
   // Removes every row; a background `sfn` that is the first child stays.
   void clearRows();
+  // Editing in place, for a list that follows its data one row at a time: the other rows keep
+  // their place, a finger on one of them and the scroll position. The caller places the rows
+  // itself (their y) and then stretches the background to their bottom.
+  // index counts the rows only (a background `sfn` that is the first child comes before them).
+  void insertRow(const DisplayPtr& row, int index);
+  void removeRow(DisplayObject& row);
+  // A background `sfn` (when it is the content's first child) to the given height, at least 1.
+  void stretchBackgroundTo(double bottom);
   // Scroll to top (0 %) in 0.3 s.
   void scrollToTop() { scroller_.scrollToPercent(0); }
 
  private:
   void stretchBackground();
+  bool hasBackground() const;
 
   int variant_;
   ListHostVariant settings_;

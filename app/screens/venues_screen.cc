@@ -58,7 +58,6 @@ std::shared_ptr<DisplayObject> makeVenueRow(const TextMetrics& m, const std::str
   auto modo = std::make_shared<Clip>("cmdModalita", 2);
   modo->frame(1)->addChild(art::buttonPicture(150, 40, S::Green, "MONTE"));
   modo->frame(2)->addChild(art::buttonPicture(150, 40, S::Blue, "COMPAGNO"));
-  modo->gotoAndStop(mod);
   modo->x = 74;
   modo->y = 64;
   modo->touchEnabled = false;
@@ -68,7 +67,6 @@ std::shared_ptr<DisplayObject> makeVenueRow(const TextMetrics& m, const std::str
     const int v = rooms::kPoste[static_cast<size_t>(i)];
     posta->frame(i + 1)->addChild(art::buttonPicture(150, 40, S::Gold, std::to_string(v) + (v == 1 ? " MONETA" : " MONETE")));
   }
-  posta->gotoAndStop(rooms::framePosta(pst));
   posta->x = 236;
   posta->y = 64;
   posta->touchEnabled = false;
@@ -78,12 +76,19 @@ std::shared_ptr<DisplayObject> makeVenueRow(const TextMetrics& m, const std::str
   seats->x = 440;
   seats->y = 38;
   row->addChild(seats);
-  ui::addLabel(*row, m, "txtG", std::to_string(g), styled(ui::headingStyle(), 44, art::kCream, TextAlign::Right), 484,
-               30, 44, 56);
-  ui::addLabel(*row, m, "txtMax", "/" + max, styled(ui::headingStyle(), 30, art::kCreamDark, TextAlign::Left), 530,
-               42, 60, 40);
+  ui::addLabel(*row, m, "txtG", "", styled(ui::headingStyle(), 44, art::kCream, TextAlign::Right), 484, 30, 44, 56);
+  ui::addLabel(*row, m, "txtMax", "", styled(ui::headingStyle(), 30, art::kCreamDark, TextAlign::Left), 530, 42, 60,
+               40);
   ui::addLabel(*row, m, "loc", host, ui::hintStyle(), 0, 0, 1, 1)->visible = false;
+  showVenueValues(*row, mod, pst, g, max);
   return row;
+}
+
+void showVenueValues(DisplayObject& row, int mod, int pst, int g, const std::string& max) {
+  if (auto* modo = dynamic_cast<Clip*>(row.getChildByName("cmdModalita"))) modo->gotoAndStop(mod);
+  if (auto* posta = dynamic_cast<Clip*>(row.getChildByName("cmdPosta"))) posta->gotoAndStop(rooms::framePosta(pst));
+  if (auto* giocatori = dynamic_cast<TextField*>(row.getChildByName("txtG"))) giocatori->setText(std::to_string(g));
+  if (auto* massimo = dynamic_cast<TextField*>(row.getChildByName("txtMax"))) massimo->setText("/" + max);
 }
 
 }  // namespace tarvola

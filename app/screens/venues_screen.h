@@ -20,5 +20,7 @@ class VenuesScreen final : public ScreenView {
 // is the mode and the stake's place), the players `txtG` of `txtMax`, and `loc`, the room key.
 std::shared_ptr<DisplayObject> makeVenueRow(const TextMetrics& metrics, const std::string& host, int mod, int pst,
                                             int g, const std::string& max);
+// The values of a row that makeVenueRow built: the chips' frames and the players of the maximum.
+void showVenueValues(DisplayObject& row, int mod, int pst, int g, const std::string& max);
 
 }  // namespace tarvola
