@@ -3,6 +3,7 @@
 // them as they do on one (docs/protocol.md section 2).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -162,6 +163,103 @@ TEST(EventLoopsProcessTest, WritersOnEveryLoopKeepOrderAtomicityAndOneRevisionPe
       EXPECT_EQ(seen.size(), 1u) << "after rev " << rev << ", the rooms show different steps of " << me;
     }
   }
+}
+
+// The members of a room connect one after another, so they land on different loops; each listens
+// to the room, and one of them also keeps a query on the room's scores. As the room's events come
+// in, the members move to the room's loop (the service counts the moves): each member still hears
+// every update of its room once, in `rev` order, and its copy and its query's rows end as the tree.
+// A moved member's resume token still finds it: a new connection that resumes it ends it on its
+// new loop, and its on-disconnect write lands before the new connection's first request.
+TEST(EventLoopsProcessTest, MembersMoveToTheirRoomsLoopAndMissNothing) {
+  TempDir dir;
+  ServerProcess server(dir.path() + "/data", openRules(dir));
+  constexpr int kMembers = 8, kRoundsEach = 30, kQuerier = 1;
+  std::vector<std::unique_ptr<TestClient>> members;
+  std::string querierToken, querierCredential;
+  for (int i = 0; i < kMembers; ++i) {
+    members.push_back(std::make_unique<TestClient>(server.port()));
+    if (i != kQuerier) {
+      members.back()->helloAndSignIn();
+      continue;
+    }
+    querierToken = members.back()->request({{"op", "hello"}, {"v", 1}})["session"];
+    querierCredential = members.back()->request({{"op", "signIn"}})["credential"];
+  }
+  for (auto& member : members) {
+    ASSERT_EQ(member->request({{"op", "listen"}, {"sub", 1}, {"path", "stanza/moving"}})["op"], "ack");
+  }
+  TestClient& querier = *members[kQuerier];
+  ASSERT_EQ(querier.request({{"op", "query"}, {"sub", 2}, {"path", "stanza/moving/score"}, {"orderBy", "v"}, {"limit", 3}})["op"], "ack");
+  ASSERT_EQ(querier.request({{"op", "onDisconnectSet"}, {"path", "stanza/moving/gone"}, {"value", "q"}})["op"], "ack");
+  for (auto& member : members) member->events().clear();
+
+  // Rounds of one write each, acknowledged before the next, so that every member has quiet
+  // moments to move in; the score of the writer changes with every write.
+  std::vector<Listened> heard(kMembers);
+  std::map<std::string, int64_t> scores;
+  std::set<std::string> top;  // the querier's rows, from its children frames
+  auto collect = [&](int i, const Json& frame) {
+    if (frame["op"] == "delta" && frame["sub"] == 1) {
+      heard[i].events.push_back({frame["rev"], frame["changes"]});
+      applyChanges(heard[i].value, frame["changes"]);
+    } else if (frame["op"] == "children") {
+      for (const auto& row : frame["added"]) top.insert(row[0].get<std::string>());
+      for (const auto& key : frame["removed"]) top.erase(key.get<std::string>());
+    }
+  };
+  int64_t firstRev = 0, lastRev = 0;
+  for (int round = 0; round < kRoundsEach; ++round) {
+    for (int i = 0; i < kMembers; ++i) {
+      const std::string me = "p" + std::to_string(i);
+      const int64_t score = (i * 37 + round * 11) % 50;
+      scores[me] = score;
+      Json ack = members[i]->request({{"op", "update"}, {"path", "stanza/moving"},
+                                      {"values", {{"by", me}, {"score/" + me + "/v", score}}}});
+      ASSERT_EQ(ack["op"], "ack") << ack.dump();
+      lastRev = ack["rev"];
+      if (!firstRev) firstRev = lastRev;
+      for (const Json& frame : members[i]->events()) collect(i, frame);
+      members[i]->events().clear();
+    }
+  }
+  const int kUpdates = kMembers * kRoundsEach;
+  for (int i = 0; i < kMembers; ++i) {
+    while (static_cast<int>(heard[i].events.size()) < kUpdates) {
+      auto frame = members[i]->next();
+      ASSERT_TRUE(frame) << "member " << i << " heard " << heard[i].events.size() << " of " << kUpdates;
+      collect(i, *frame);
+    }
+  }
+  const auto [status, health] = httpGet(server.port(), "/health");
+  ASSERT_EQ(status, 200u);
+  EXPECT_GT(Json::parse(health)["moved"].get<int>(), 0) << health;
+
+  const Json final = members[0]->request({{"op", "get"}, {"path", "stanza/moving"}})["value"];
+  for (int i = 0; i < kMembers; ++i) {
+    ASSERT_EQ(heard[i].events.size(), static_cast<size_t>(kUpdates)) << "member " << i;
+    for (int e = 0; e < kUpdates; ++e) {
+      EXPECT_EQ(heard[i].events[e].first, firstRev + e) << "member " << i << ": one event per update, in order";
+    }
+    EXPECT_EQ(heard[i].value, final) << "member " << i;
+  }
+  EXPECT_EQ(lastRev, firstRev + kUpdates - 1);
+  // The query's window holds the three lowest scores, as the tree has them.
+  std::vector<std::pair<int64_t, std::string>> byScore;
+  for (const auto& [name, score] : scores) byScore.push_back({score, name});
+  std::sort(byScore.begin(), byScore.end());
+  std::set<std::string> lowest;
+  for (size_t k = 0; k < 3; ++k) lowest.insert(byScore[k].second);
+  EXPECT_EQ(top, lowest);
+
+  // Resuming the querier, wherever it is now.
+  TestClient again(server.port());
+  ASSERT_EQ(again.request({{"op", "hello"}, {"v", 1}, {"resume", querierToken}})["op"], "ack");
+  ASSERT_EQ(again.request({{"op", "signIn"}, {"credential", querierCredential}})["op"], "ack");
+  EXPECT_EQ(again.request({{"op", "get"}, {"path", "stanza/moving/gone"}})["value"], "q");
+  while (querier.isOpen() && querier.next(std::chrono::milliseconds(2000))) {
+  }
+  EXPECT_EQ(querier.closeCode(), std::optional<uint16_t>(1000));
 }
 
 // kill -9 of a service on several loops, while writers on every loop have writes in flight: every

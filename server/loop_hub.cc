@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/service_core.h"
+#include "server/watched_paths.h"
 
 namespace tarvola::server {
 
@@ -24,15 +25,36 @@ LoopHub::LoopHub(Store& store, const CoreLimits& limits) : store_(store), logins
 
 LoopHub::~LoopHub() { store_.setDurableHandler(nullptr); }
 
-LoopHub::Snapshot LoopHub::join(Loop& loop) {
+LoopHub::Snapshot LoopHub::join(Loop& loop, ServiceCore& core) {
   std::scoped_lock lock(mutex_, loopsMutex_);
   loops_.push_back(&loop);
-  return {store_.root(), store_.revision(), store_.queuedTicket()};
+  cores_.push_back(&core);
+  return {store_.root(), store_.revision(), store_.queuedTicket(), loops_.size() - 1};
 }
 
 void LoopHub::leave(Loop& loop) {
   std::scoped_lock lock(mutex_, loopsMutex_);
-  std::erase(loops_, &loop);
+  auto it = std::find(loops_.begin(), loops_.end(), &loop);
+  if (it == loops_.end()) return;
+  cores_.erase(cores_.begin() + (it - loops_.begin()));
+  loops_.erase(it);
+}
+
+size_t LoopHub::loopCount() const {
+  std::lock_guard lock(loopsMutex_);
+  return loops_.size();
+}
+
+ServiceCore* LoopHub::core(size_t index) const {
+  std::lock_guard lock(loopsMutex_);
+  return index < cores_.size() ? cores_[index] : nullptr;
+}
+
+size_t LoopHub::loopOfPath(const db::Path& path) const {
+  if (path.size() < 2) return npos;
+  const size_t loops = loopCount();
+  if (loops < 2) return npos;
+  return static_cast<size_t>(prefixHash(path, 2) % loops);
 }
 
 LoopHub::Outcome LoopHub::commit(const db::WriteBatch& batch, const Judge& judge) {
@@ -101,10 +123,12 @@ void LoopHub::locked(const std::function<void()>& fn) {
 }
 
 void LoopHub::durableReported() {
-  // Two reports may race (the writer's and a flush's): the ticket only moves forward.
+  // Two reports may race (the writer's and a flush's): the ticket only moves forward. Sequentially
+  // consistent, like a loop's mark that it holds frames (ServiceCore::Inbox): either the loop sees
+  // the new ticket when it marks, or this report sees the mark.
   const uint64_t ticket = store_.durableTicket();
   uint64_t known = durable_.load(std::memory_order_relaxed);
-  while (known < ticket && !durable_.compare_exchange_weak(known, ticket, std::memory_order_release,
+  while (known < ticket && !durable_.compare_exchange_weak(known, ticket, std::memory_order_seq_cst,
                                                            std::memory_order_relaxed)) {
   }
   std::lock_guard lock(loopsMutex_);

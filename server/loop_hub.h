@@ -13,7 +13,11 @@
 //
 // The store is touched only under the lock: the tree, the device credentials and their bindings.
 // The hub also keeps what must hold across connections whatever loop they are on: the failed-login
-// budgets of user names, the connections' resume tokens, and the count of connections.
+// budgets of user names, the connections' resume tokens and ids, and the count of connections.
+//
+// A connection may move to another loop (ServiceCore::moveSession): the loop of the partition most
+// of its events come from, so that a room's members end up on one loop and an update of the room
+// wakes that loop alone. The loop of a partition is fixed by its name (loopOfPath).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -88,10 +92,19 @@ class LoopHub {
     db::NodePtr root;
     uint64_t revision = 0;
     uint64_t ticket = 0;
+    size_t index = 0;  // the loop's number
   };
-  // A loop joins with the tree as it is: every later commit reaches its inbox.
-  Snapshot join(Loop& loop);
+  // A loop joins with the tree as it is: every later commit reaches its inbox. Loops are numbered
+  // in the order they join.
+  Snapshot join(Loop& loop, ServiceCore& core);
   void leave(Loop& loop);
+  size_t loopCount() const;
+  ServiceCore* core(size_t index) const;
+  // The loop that a connection listening to path belongs on: its partition's (the first two
+  // segments; every loop's count of loops is the same once they have joined). npos for a path
+  // above the partitions, or with one loop.
+  size_t loopOfPath(const db::Path& path) const;
+  static constexpr size_t npos = static_cast<size_t>(-1);
 
   // The step of a write of batch. judge sees the latest tree and revision and says whether batch
   // is applied; what is applied reaches every loop before the lock is let go. The batch's journal
@@ -115,7 +128,7 @@ class LoopHub {
   // Unbinds every device bound to user but keep (a registration of a freed name).
   uint64_t unbindOthers(const std::string& user, const std::string& keep);
 
-  uint64_t durableTicket() const { return durable_.load(std::memory_order_acquire); }
+  uint64_t durableTicket() const { return durable_.load(std::memory_order_seq_cst); }
   // Runs fn under the hub's lock: the service's calls into the store itself (snapshots, a flush)
   // go through here, so they never meet a commit. The store's durable reports need not: they
   // take only the lock of the list of loops.
@@ -132,6 +145,11 @@ class LoopHub {
   };
   std::optional<Holder> holderOf(const std::string& token) const;
 
+  // Connection ids are the hub's, so that a connection keeps its id when it moves between loops.
+  uint64_t newSessionId() { return nextSession_.fetch_add(1, std::memory_order_relaxed); }
+  void connectionMoved() { moves_.fetch_add(1, std::memory_order_relaxed); }
+  uint64_t connectionsMoved() const { return moves_.load(std::memory_order_relaxed); }
+
   void connectionOpened() { connections_.fetch_add(1, std::memory_order_relaxed); }
   void connectionClosed() { connections_.fetch_sub(1, std::memory_order_relaxed); }
   size_t connections() const { return connections_.load(std::memory_order_relaxed); }
@@ -145,12 +163,15 @@ class LoopHub {
   // Changed under both locks (mutex_ first), so that either one keeps it still: a commit reads it
   // under mutex_, a durable report under loopsMutex_, and a loop that has left gets neither.
   std::vector<Loop*> loops_;
-  std::mutex loopsMutex_;
+  std::vector<ServiceCore*> cores_;  // beside loops_, under the same locks
+  mutable std::mutex loopsMutex_;
   std::atomic<uint64_t> durable_{0};
   LoginBudgets logins_;
   mutable std::mutex tokensMutex_;
   std::unordered_map<std::string, Holder> tokens_;
   std::atomic<size_t> connections_{0};
+  std::atomic<uint64_t> nextSession_{1};
+  std::atomic<uint64_t> moves_{0};
 };
 
 }  // namespace tarvola::server

@@ -189,14 +189,19 @@ int main(int argc, char** argv) {
   logLine(operatorEnabled ? "operator access enabled" : "operator access disabled (no operator credential)");
   if (loops.size() > 1) logLine(std::to_string(loops.size()) + " event loops");
   server::HttpRoutes routes(server::makeSpeedFiles(settings->speedFileSizes), unixMs, [&loopHub] {
-    return nlohmann::json{{"status", "ok"}, {"rev", loopHub.revision()}, {"connections", loopHub.connections()}}.dump();
+    return nlohmann::json{{"status", "ok"}, {"rev", loopHub.revision()}, {"connections", loopHub.connections()},
+                           {"moved", loopHub.connectionsMoved()}}.dump();
   });
   std::vector<server::LoopTarget> targets;
+  std::vector<server::NetworkContext*> contextsOfLoops;
   for (auto& loop : loops) {
     loop->context = std::make_unique<server::NetworkContext>(*loop->core, routes, settings->limits, logLine);
     loop->context->logConnectionEnds = settings->logConnectionEnds;
+    loop->context->ioc = &loop->ioc;
+    contextsOfLoops.push_back(loop->context.get());
     targets.push_back({loop->ioc, *loop->context});
   }
+  for (auto& loop : loops) loop->context->loops = contextsOfLoops;
   auto liveSessions = [&loops] {
     size_t live = 0;
     for (const auto& loop : loops) live += loop->context->liveSessions.load();
@@ -239,6 +244,7 @@ int main(int argc, char** argv) {
   signals.async_wait([&](boost::system::error_code ec, int) {
     if (ec) return;
     logLine("shutting down");
+    if (loops.size() > 1) logLine(std::to_string(loopHub.connectionsMoved()) + " connections moved between loops");
     listener->stop();
     snapshotTimer.cancel();
     for (auto& loop : loops) {

@@ -3,7 +3,9 @@
 // of http_routes.h) or, after an upgrade, the WebSocket protocol of docs/protocol.md. The service
 // runs one or more event loops (--loops), each an io_context on its own thread with a core of its
 // own (server/loop_hub.h); the listener hands each new connection to the next loop in turn, and
-// the connection lives there, on the thread of its core, so a session calls its core directly.
+// the connection lives there, on the thread of its core, so a session calls its core directly. A
+// WebSocket connection whose events come mostly from another loop's partition moves there, socket
+// and all (WebSocketSession::moveTo).
 //
 // Shape: Listener accepts; HttpSession reads requests and answers them or hands the socket to a
 // WebSocketSession; a WebSocketSession has one write in flight and a queue behind it, capped in
@@ -31,6 +33,16 @@ struct NetworkContext {
   // --log-level debug: one line per WebSocket connection that ends, saying why.
   bool logConnectionEnds = false;
   std::atomic<size_t> liveSessions{0};  // WebSocket sessions not yet ended (read by the loop that stops the service)
+  // Where a connection can move: this loop's io_context, and every loop's context (this one
+  // among them). Empty: connections stay where they are.
+  boost::asio::io_context* ioc = nullptr;
+  std::vector<NetworkContext*> loops;
+  NetworkContext* loopOf(const ServiceCore& target) const {
+    for (NetworkContext* loop : loops) {
+      if (&loop->core == &target) return loop;
+    }
+    return nullptr;
+  }
 };
 
 // Where the listener puts new connections: one event loop's io_context and its context.

@@ -89,7 +89,8 @@ ServiceCore::ServiceCore(LoopHub& hub, Post post, const db::AccessRules& rules, 
       verifier_(verifier ? *verifier : *ownVerifier_),
       logins_(hub.logins()) {
   limits_.maxDepth = std::min(limits_.maxDepth, db::kMaxDepth);
-  LoopHub::Snapshot joined = hub_.join(*inbox_);
+  LoopHub::Snapshot joined = hub_.join(*inbox_, *this);
+  loopIndex_ = joined.index;
   viewRoot_ = joined.root;
   viewRevision_ = joined.revision;
   viewTicket_ = joined.ticket;
@@ -105,7 +106,7 @@ ServiceCore::~ServiceCore() {
 
 ServiceCore::SessionId ServiceCore::open(std::shared_ptr<SessionSink> sink, std::string peer) {
   auto session = std::make_unique<Session>();
-  session->id = nextSession_++;
+  session->id = hub_.newSessionId();
   session->sink = std::move(sink);
   session->peer = std::move(peer);
   session->token = "s-" + randomHex(16);
@@ -160,6 +161,13 @@ void ServiceCore::hold(Session& session, Held frame) {
 }
 
 void ServiceCore::drainHeld(SessionId id) {
+  drainHeldFrames(id);
+  // A subscription that began here may watch what the last commits changed, which did not wake
+  // this loop: they are taken in now, after the replies (Inbox::deliver).
+  if (post_) takeInCommits();
+}
+
+void ServiceCore::drainHeldFrames(SessionId id) {
   for (;;) {
     auto it = sessions_.find(id);
     if (it == sessions_.end()) return;
@@ -313,7 +321,7 @@ void ServiceCore::emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFr
     sink->sendFrame(std::move(frame));
     return;
   }
-  outbox_.push_back({queuedTicket(), sink, std::move(frame)});
+  waitForDisk({queuedTicket(), sink, std::move(frame)});
 }
 
 void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason) {
@@ -321,7 +329,16 @@ void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t c
     sink->close(code, std::move(reason));
     return;
   }
-  outbox_.push_back({queuedTicket(), sink, OutgoingFrame(std::move(reason)), true, code});
+  waitForDisk({queuedTicket(), sink, OutgoingFrame(std::move(reason)), true, code});
+}
+
+void ServiceCore::waitForDisk(Outgoing out) {
+  outbox_.push_back(std::move(out));
+  if (outbox_.size() > 1 || !post_) return;
+  // Marked before the ticket is read again: a durable report either sees the mark and wakes this
+  // loop, or came before the read, which then finds the frame durable.
+  inbox_->holding(true);
+  if (durableTicket() >= outbox_.front().ticket) release();
 }
 
 void ServiceCore::release() {
@@ -335,6 +352,7 @@ void ServiceCore::release() {
       out.sink->sendFrame(std::move(out.frame));
     }
   }
+  if (outbox_.empty() && post_) inbox_->holding(false);
 }
 
 }  // namespace tarvola::server

@@ -128,6 +128,16 @@ class ServiceCore {
   // Shutdown: ends every connection as close() does, then asks each sink to close with code.
   void closeAll(uint16_t code, const std::string& reason);
 
+  // Connections follow their traffic: the core of the loop a connection should move to (the loop
+  // of the partition most of its recent events came from), when it asked for one and is between
+  // requests with nothing pending (no login being checked, no frame held); null otherwise. The
+  // network layer moves its socket to that loop first, then calls moveSession.
+  ServiceCore* moveWanted(SessionId session);
+  // Hands the connection over to `to` (another loop of the same hub): its subscriptions with what
+  // they last sent, its on-disconnect writes, its frames waiting for the disk and its identity,
+  // at one point of the commit order. From then on its requests go to `to`, under the same id.
+  void moveSession(SessionId session, ServiceCore& to);
+
   // The operator credential (`operator` op); empty disables operator access. Only a digest is kept.
   void setOperatorCredential(std::string_view credential) { operator_.set(credential); }
   bool operatorEnabled() const { return operator_.enabled(); }
@@ -160,6 +170,7 @@ class ServiceCore {
   struct Session;
   struct Listener;
   struct SharedQuery;
+  struct Moving;
   using Json = nlohmann::json;
   // Frames the service sends: objects keep the order they were built in, so that values from the
   // tree list their keys in the tree's key order (docs/protocol.md section 3).
@@ -182,6 +193,7 @@ class ServiceCore {
   void hold(Session& session, Held frame);
   // Handles the held frames of a connection in order, until one waits again.
   void drainHeld(SessionId id);
+  void drainHeldFrames(SessionId id);
   void handle(Session& session, const Json& frame, const Json& id);
 
   // The op handlers, one per entry of kOps.
@@ -237,6 +249,18 @@ class ServiceCore {
   void onLoop(std::function<void()> task);
   // A connection of another loop resumed one of ours: it ends here, on-disconnect writes and all.
   void endResumed(SessionId id);
+  // Ends the connection of token wherever it is now (it may have moved since it was looked up),
+  // then runs then on this loop.
+  void endResumedThen(const std::string& token, SessionId id, std::function<void()> then);
+  // A connection leaves this loop (under the hub's lock, the view as of the latest commit), or
+  // settles into it at the arrival's point among the commits.
+  std::unique_ptr<Moving> takeOut(SessionId id);
+  void settle(std::unique_ptr<Moving> moving);
+  // One event of a subscription in the partition of loop reached session.
+  void noteTraffic(Session& session, size_t loop);
+  // A subscription begins or ends watching path: the inbox wakes the loop for what concerns it.
+  void watch(const db::Path& path);
+  void unwatch(const db::Path& path);
   // Ours is the new connection: the old one has ended on its loop; hello is answered now.
   void resumed(SessionId id, const Json& helloId);
   void helloReply(Session& session, const Json& id);
@@ -259,6 +283,9 @@ class ServiceCore {
   void reply(Session& session, const Json& id, Out fields);
   void fail(Session& session, const Json& id, const std::string& code, const std::string& message);
   void release();
+  // Queues a frame (or close) until the disk has what it shows.
+  struct Outgoing;
+  void waitForDisk(Outgoing out);
 
   class Inbox;
   std::unique_ptr<LoopHub> ownHub_;  // a core built on a Store alone
@@ -268,6 +295,8 @@ class ServiceCore {
   std::unique_ptr<Inbox> inbox_;
   bool takingIn_ = false;
   std::vector<std::shared_ptr<const LoopHub::Commit>> takenIn_;  // the batch being taken in
+  std::vector<std::unique_ptr<Moving>> arriving_;                // and the connections with it
+  size_t loopIndex_ = LoopHub::npos;                             // this loop's number in the hub
   // The view: the tree as of the last commit taken in.
   db::NodePtr viewRoot_;
   uint64_t viewRevision_ = 0;
@@ -283,7 +312,6 @@ class ServiceCore {
   // Held weakly by the verifier's callbacks: a result arriving after the core is gone is dropped.
   std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
 
-  SessionId nextSession_ = 1;
   std::map<SessionId, std::unique_ptr<Session>> sessions_;
   LoginBudgets& logins_;  // the hub's: a name's budget holds on every loop
 

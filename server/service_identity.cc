@@ -32,9 +32,8 @@ void ServiceCore::hello(Session& session, const Json& frame, const Json& id) {
     } else if (holder && holder->core != this) {
       // Its loop ends it; this connection waits, hello unanswered, until that has happened.
       session.awaitingResume = true;
-      holder->core->onLoop([there = holder->core, old = holder->session, here = this, mine = session.id, id] {
-        there->endResumed(old);
-        here->onLoop([here, mine, id] { here->resumed(mine, id); });
+      holder->core->onLoop([there = holder->core, token = *resume, old = holder->session, here = this, mine = session.id, id] {
+        there->endResumedThen(token, old, [here, mine, id] { here->onLoop([here, mine, id] { here->resumed(mine, id); }); });
       });
       return;
     }
@@ -48,6 +47,19 @@ void ServiceCore::endResumed(SessionId id) {
   auto sink = it->second->sink;
   endSession(id);  // its on-disconnect writes land before anything of the new connection
   emitClose(sink, 1000, "resumed by a new connection");
+}
+
+void ServiceCore::endResumedThen(const std::string& token, SessionId id, std::function<void()> then) {
+  if (sessions_.count(id)) {
+    endResumed(id);
+    return then();
+  }
+  // It moved to another loop after it was looked up: it ends there. (Gone: nothing to end.)
+  auto holder = hub_.holderOf(token);
+  if (!holder || holder->core == this) return then();
+  holder->core->onLoop([there = holder->core, token, old = holder->session, then = std::move(then)]() mutable {
+    there->endResumedThen(token, old, std::move(then));
+  });
 }
 
 void ServiceCore::resumed(SessionId id, const Json& helloId) {

@@ -39,8 +39,9 @@ void ServiceCore::listen(Session& session, const Json& frame, const Json& id) {
   if (!rules_.canRead(session.who, *path)) return fail(session, id, "permission_denied", "read denied at " + db::joinPath(*path));
   uint64_t indexId = nextIndexId_++;
   db::NodePtr value = visible(session.who, *path, db::nodeAt(tree(), *path));
-  listeners_.emplace(indexId, Listener{session.id, sub, *path, value});
+  listeners_.emplace(indexId, Listener{session.id, sub, *path, value, hub_.loopOfPath(*path)});
   index_.add(indexId, *path);
+  watch(*path);
   session.subs[sub] = {indexId, false};
   emit(session.sink, {{"op", "value"}, {"sub", sub}, {"rev", revision()}, {"value", db::nodeToOrderedJson(value)}});
   reply(session, id, {{"rev", revision()}});
@@ -117,6 +118,7 @@ uint64_t ServiceCore::joinQuery(Session& session, uint64_t sub, const db::Path& 
     queries_.emplace(indexId, std::move(shared));
     queryByKey_[key] = indexId;
     index_.add(indexId, path);
+    watch(path);
   }
   queries_.at(indexId).members.insert({session.id, sub});
   return indexId;
@@ -137,6 +139,7 @@ void ServiceCore::leaveQuery(SessionId session, uint64_t sub, uint64_t indexId) 
   SharedQuery& shared = queries_.at(indexId);
   shared.members.erase({session, sub});
   if (shared.members.empty()) {
+    unwatch(shared.window->path());
     queryByKey_.erase(shared.key);
     queries_.erase(indexId);
     index_.remove(indexId);
@@ -207,6 +210,7 @@ void ServiceCore::dropSubscription(Session& session, uint64_t sub) {
   if (it->second.isQuery) {
     leaveQuery(session.id, sub, indexId);
   } else {
+    if (auto l = listeners_.find(indexId); l != listeners_.end()) unwatch(l->second.path);
     listeners_.erase(indexId);
     index_.remove(indexId);
   }

@@ -150,8 +150,11 @@ LoopHub::Outcome ServiceCore::commit(const db::WriteBatch& batch, const LoopHub:
 void ServiceCore::takeInCommits() {
   if (takingIn_) return;  // the outer call goes on until the inbox is empty
   takingIn_ = true;
-  for (inbox_->takeCommits(takenIn_); !takenIn_.empty(); inbox_->takeCommits(takenIn_)) {
+  for (inbox_->take(takenIn_, arriving_); !takenIn_.empty() || !arriving_.empty(); inbox_->take(takenIn_, arriving_)) {
+    // A connection moving in settles before the first commit after the revision it left at.
+    auto arrival = arriving_.begin();
     for (const auto& commit : takenIn_) {
+      for (; arrival != arriving_.end() && (*arrival)->after < commit->revision; ++arrival) settle(std::move(*arrival));
       try {
         takeIn(*commit);
       } catch (const std::exception& e) {
@@ -160,7 +163,9 @@ void ServiceCore::takeInCommits() {
         log_(std::string("internal error sending the events of a commit: ") + e.what());
       }
     }
+    for (; arrival != arriving_.end(); ++arrival) settle(std::move(*arrival));
     takenIn_.clear();
+    arriving_.clear();
   }
   takingIn_ = false;
 }
@@ -172,6 +177,7 @@ void ServiceCore::drainInbox() {
     takeInCommits();  // the commits delivered before the task
     task();
   }
+  takeInCommits();  // and those a subscription the tasks began may watch
 }
 
 void ServiceCore::onLoop(std::function<void()> task) {
@@ -208,6 +214,7 @@ void ServiceCore::takeIn(const LoopHub::Commit& commit) {
       emitFrame(s->second->sink, OutgoingFrame(R"({"op":"delta","sub":)" + std::to_string(listener.sub) +
                                                    R"(,"rev":)" + revText + R"(,"changes":)",
                                                std::move(changes), "}"));
+      noteTraffic(*s->second, listener.loop);
     } else if (auto q = queries_.find(indexId); q != queries_.end()) {
       SharedQuery& shared = q->second;
       db::ChildWindow::Events events = shared.window->update(commit.root, commit.changed);

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -25,9 +28,8 @@ std::string printable(std::string_view text) {
 
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, NetworkContext& context)
     : ws_(std::move(stream)),
-      context_(context),
-      limiter_(context.limits.framesPerSecond, context.limits.burst),
-      pause_(ws_.get_executor()) {
+      context_(&context),
+      limiter_(context.limits.framesPerSecond, context.limits.burst) {
   beast::error_code ec;
   auto endpoint = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
   peer_ = ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -36,23 +38,55 @@ WebSocketSession::WebSocketSession(beast::tcp_stream stream, NetworkContext& con
 WebSocketSession::~WebSocketSession() = default;
 
 void WebSocketSession::run(http::request<http::string_body> request) {
-  // Beast's own keep-alive: a ping after half the idle time without traffic, and the connection
-  // is dropped when nothing at all arrived for the whole idle time.
+  // The library times the handshake only; the idle time is kept by keepAlive().
   websocket::stream_base::timeout timeout{};
   timeout.handshake_timeout = std::chrono::seconds(30);
-  timeout.idle_timeout = std::chrono::milliseconds(context_.limits.idleTimeoutMs);
-  timeout.keep_alive_pings = true;
+  timeout.idle_timeout = websocket::stream_base::none();
+  timeout.keep_alive_pings = false;
   ws_.set_option(timeout);
   ws_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& response) { response.set(http::field::server, "tarvola-db"); }));
-  ws_.read_message_max(context_.limits.maxFrameBytes);
+  ws_.read_message_max(context_->limits.maxFrameBytes);
   ws_.auto_fragment(false);
+  // Pings, pongs and closes count as something received, as frames do.
+  ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
     if (ec) return self->finish("handshake failed: " + ec.message());  // it never reached the core
-    self->id_ = self->context_.core.open(self, self->peer_);
+    self->id_ = self->context_->core.open(self, self->peer_);
     self->opened_ = true;
-    ++self->context_.liveSessions;
+    ++self->context_->liveSessions;
+    self->heard();
+    self->startKeepAlive();
     self->read();
+  });
+}
+
+void WebSocketSession::heard() {
+  lastHeardMs_ = steadyMs();
+  pinged_ = false;
+}
+
+void WebSocketSession::startKeepAlive() {
+  if (context_->limits.idleTimeoutMs <= 0 || finished_) return;
+  keepAlive_ = std::make_unique<boost::asio::steady_timer>(ws_.get_executor());
+  keepAlive();
+}
+
+void WebSocketSession::keepAlive() {
+  const int64_t idle = context_->limits.idleTimeoutMs, now = steadyMs();
+  if (now - lastHeardMs_ >= idle) {
+    return finish("idle timeout: nothing arrived for " + std::to_string(idle) + " ms");
+  }
+  if (now - lastHeardMs_ >= idle / 2 && !pinged_) {
+    pinged_ = true;
+    pingDue_ = true;
+    if (!writing_) write();
+  }
+  const int64_t next = lastHeardMs_ + (pinged_ ? idle : idle / 2);
+  keepAlive_->expires_after(std::chrono::milliseconds(std::max<int64_t>(1, next - now)));
+  keepAlive_->async_wait([self = shared_from_this(), of = timersOf_.load()](beast::error_code ec) {
+    if (ec || self->timersOf_.load() != of || self->finished_) return;
+    self->keepAlive();
   });
 }
 
@@ -60,8 +94,9 @@ void WebSocketSession::read() {
   if (finished_) return;
   int64_t wait = limiter_.take(steadyMs());
   if (wait > 0) {
-    pause_.expires_after(std::chrono::milliseconds(wait));
-    pause_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!pause_) pause_ = std::make_unique<boost::asio::steady_timer>(ws_.get_executor());
+    pause_->expires_after(std::chrono::milliseconds(wait));
+    pause_->async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->read();
     });
     return;
@@ -72,7 +107,7 @@ void WebSocketSession::read() {
 void WebSocketSession::onRead(beast::error_code ec) {
   if (ec) {
     if (ec == websocket::error::message_too_big) {
-      context_.log("closing " + peer_ + ": frame over the limit");
+      context_->log("closing " + peer_ + ": frame over the limit");
       return finish("frame over the limit (1009)");
     }
     if (closing_) return finish("closed by the service (" + std::to_string(closeCode_) + " " + closeReason_ + ")");
@@ -81,18 +116,61 @@ void WebSocketSession::onRead(beast::error_code ec) {
       return finish("closed by the client (" + std::to_string(reason.code) +
                     (reason.reason.empty() ? "" : " " + printable(reason.reason.c_str())) + ")");
     }
-    if (ec == beast::error::timeout) return finish("idle timeout: nothing arrived for " +
-                                                   std::to_string(context_.limits.idleTimeoutMs) + " ms");
     return finish("read failed: " + ec.message());
   }
+  heard();
   if (ws_.got_text()) {
     auto data = buffer_.data();
-    context_.core.receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()));
+    context_->core.receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()));
   } else {
-    context_.core.receiveBinary(id_);
+    context_->core.receiveBinary(id_);
   }
   buffer_.consume(buffer_.size());
+  // Between two frames, with no read in flight: the moment a connection can change loops.
+  if (ServiceCore* to = context_->core.moveWanted(id_)) {
+    if (NetworkContext* target = context_->loopOf(*to); target && moveTo(*target)) return;
+  }
   read();
+}
+
+bool WebSocketSession::moveTo(NetworkContext& target) {
+  if (writing_ || closing_ || finished_ || !target.ioc || &target == context_) return false;
+  auto& socket = beast::get_lowest_layer(ws_).socket();
+  beast::error_code ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return false;
+  // The timers belong to this loop: their handlers, cancelled, may still run here and must
+  // touch nothing (timersOf_). New ones are made on the target.
+  ++timersOf_;
+  keepAlive_.reset();
+  pause_.reset();
+  // The descriptor leaves this loop's reactor for the target's. Nothing is in flight on it: the
+  // read has completed, no write is pending, and the library's own timer is off once open.
+  const int fd = socket.release(ec);
+  if (ec) {
+    startKeepAlive();
+    return false;
+  }
+  boost::asio::ip::tcp::socket moved(*target.ioc);
+  moved.assign(protocol, fd, ec);
+  if (ec) {
+    ::close(fd);
+    finish("could not move to another loop: " + ec.message());
+    return true;
+  }
+  socket = std::move(moved);
+  NetworkContext& from = *context_;
+  context_ = &target;
+  --from.liveSessions;
+  ++target.liveSessions;
+  // The session follows at one point of the commit order; from here the target's loop may write
+  // to this connection, so nothing more of it runs on this one.
+  from.core.moveSession(id_, target.core);
+  boost::asio::post(*target.ioc, [self = shared_from_this()] {
+    self->startKeepAlive();
+    self->read();
+  });
+  return true;
 }
 
 void WebSocketSession::send(std::string frame) { sendFrame(OutgoingFrame(std::move(frame))); }
@@ -100,8 +178,8 @@ void WebSocketSession::send(std::string frame) { sendFrame(OutgoingFrame(std::mo
 void WebSocketSession::sendFrame(OutgoingFrame frame) {
   if (finished_ || closing_) return;
   queuedBytes_ += frame.size();
-  if (queuedBytes_ > context_.limits.maxOutgoingBytes) {
-    context_.log("closing " + peer_ + ": outgoing queue full");
+  if (queuedBytes_ > context_->limits.maxOutgoingBytes) {
+    context_->log("closing " + peer_ + ": outgoing queue full");
     // Keep only the frame being written; the rest can never be delivered in time.
     while (queue_.size() > (writing_ ? 1u : 0u)) {
       queuedBytes_ -= queue_.back().size();
@@ -123,6 +201,13 @@ void WebSocketSession::close(uint16_t code, std::string reason) {
 }
 
 void WebSocketSession::write() {
+  if (pingDue_ && !closing_) {
+    pingDue_ = false;
+    writing_ = true;
+    pinging_ = true;
+    ws_.async_ping({}, [self = shared_from_this()](beast::error_code ec) { self->onWrite(ec, 0); });
+    return;
+  }
   if (queue_.empty()) {
     if (!closing_) return;
     writing_ = true;
@@ -145,22 +230,26 @@ void WebSocketSession::write() {
 }
 
 void WebSocketSession::onWrite(beast::error_code ec, size_t) {
-  writing_ = false;
+  const bool frame = !pinging_;
+  writing_ = pinging_ = false;
   if (ec) return finish("write failed: " + ec.message());
-  queuedBytes_ -= queue_.front().size();
-  queue_.pop_front();
+  if (frame) {
+    queuedBytes_ -= queue_.front().size();
+    queue_.pop_front();
+  }
   write();
 }
 
 void WebSocketSession::finish(const std::string& why) {
   if (finished_) return;
   finished_ = true;
-  if (context_.logConnectionEnds) context_.log("connection " + peer_ + " ended: " + why);
-  pause_.cancel();
+  if (context_->logConnectionEnds) context_->log("connection " + peer_ + " ended: " + why);
+  if (pause_) pause_->cancel();
+  if (keepAlive_) keepAlive_->cancel();
   queue_.clear();
   if (opened_) {
-    --context_.liveSessions;
-    context_.core.close(id_);
+    --context_->liveSessions;
+    context_->core.close(id_);
   }
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().close(ignored);
