@@ -317,7 +317,7 @@ void ServiceCore::emit(const std::shared_ptr<SessionSink>& sink, const Out& fram
 }
 
 void ServiceCore::emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFrame frame) {
-  if (outbox_.empty() && durableTicket() >= queuedTicket()) {
+  if (outbox_.empty() && sink.get() != handingOver_ && durableTicket() >= queuedTicket()) {
     sink->sendFrame(std::move(frame));
     return;
   }
@@ -325,7 +325,7 @@ void ServiceCore::emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFr
 }
 
 void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason) {
-  if (outbox_.empty() && durableTicket() >= queuedTicket()) {
+  if (outbox_.empty() && sink.get() != handingOver_ && durableTicket() >= queuedTicket()) {
     sink->close(code, std::move(reason));
     return;
   }

@@ -297,6 +297,9 @@ class ServiceCore {
   std::vector<std::shared_ptr<const LoopHub::Commit>> takenIn_;  // the batch being taken in
   std::vector<std::unique_ptr<Moving>> arriving_;                // and the connections with it
   size_t loopIndex_ = LoopHub::npos;                             // this loop's number in the hub
+  // The sink of the connection being handed to another loop: what is sent to it meanwhile waits
+  // in the outbox and goes with it, so that only its new loop ever writes to it.
+  const SessionSink* handingOver_ = nullptr;
   // The view: the tree as of the last commit taken in.
   db::NodePtr viewRoot_;
   uint64_t viewRevision_ = 0;

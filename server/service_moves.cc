@@ -57,8 +57,11 @@ void ServiceCore::moveSession(SessionId id, ServiceCore& to) {
   if (!sessions_.count(id) || &to == this) return;
   hub_.locked([&] {
     // No commit can happen now: the view becomes the latest tree, and the connection arrives at
-    // `to` between the commits up to it and the next.
+    // `to` between the commits up to it and the next. Its events of the commits taken in here are
+    // queued, not written: its socket is the other loop's already.
+    handingOver_ = sessions_.at(id)->sink.get();
     takeInCommits();
+    handingOver_ = nullptr;
     std::unique_ptr<Moving> moving = takeOut(id);
     moving->after = viewRevision_;
     hub_.registerToken(moving->session->token, to, id);

@@ -163,8 +163,9 @@ bool WebSocketSession::moveTo(NetworkContext& target) {
   context_ = &target;
   --from.liveSessions;
   ++target.liveSessions;
-  // The session follows at one point of the commit order; from here the target's loop may write
-  // to this connection, so nothing more of it runs on this one.
+  // The session follows at one point of the commit order; only the target's loop writes to this
+  // connection from now on (what the hand-over itself sends waits in the outbox and goes with
+  // it), so nothing more of it runs on this one.
   from.core.moveSession(id_, target.core);
   boost::asio::post(*target.ioc, [self = shared_from_this()] {
     self->startKeepAlive();
