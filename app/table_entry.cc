@@ -35,6 +35,7 @@ void AppTableGameHost::setStato(const std::string& text) {
 
 void AppTableGameHost::msgBox(const std::string& text) { app_.msgBox(text); }
 void AppTableGameHost::msgBoxTav(const std::string& text) { app_.msgBoxTav(text); }
+void AppTableGameHost::ritiraMsgBoxTav(const std::string& text) { app_.ui.tableMessages.ritira(text); }
 
 void AppTableGameHost::suona(Suono suono) {
   ui::Sounds& s = app_.suoni();

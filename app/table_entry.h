@@ -30,6 +30,7 @@ class AppTableGameHost final : public game::TableGameHost {
   void setStato(const std::string& text) override;
   void msgBox(const std::string& text) override;
   void msgBoxTav(const std::string& text) override;
+  void ritiraMsgBoxTav(const std::string& text) override;
   void suona(Suono suono) override;
   void vibra(Vibrazione vibrazione) override;
   void console(std::string_view line) override;

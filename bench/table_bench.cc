@@ -148,6 +148,7 @@ class Client final : public game::TableGameHost {
   void setStato(const std::string&) override {}
   void msgBox(const std::string&) override {}
   void msgBoxTav(const std::string&) override {}
+  void ritiraMsgBoxTav(const std::string&) override {}
   void suona(Suono) override {}
   void vibra(Vibrazione) override {}
   void console(std::string_view) override {}

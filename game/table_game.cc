@@ -46,6 +46,7 @@ void TableGame::entra(const Partenza& partenza) {
   primaAnimazioniCarteFatta_ = false;
   hoPassato_ = false;
   animazioneInCorso_ = false;
+  turnoDopoLaDistribuzione_ = false;
   distribuzioneChiesta_ = false;
   chiamataAvvisata_ = false;
   liscioScritto_ = false;
@@ -141,6 +142,9 @@ void TableGame::statoGiocatoriCambiato(const RecordStanza& r) {
   }
   record_ = r;
   ++ricevuti_;
+  // A turn waiting for the end of the deal is told only while the latest record still gives it
+  // (the bidding's handler marks it again).
+  turnoDopoLaDistribuzione_ = false;
   if (r.stato == "start") {
     // The host deals the first hand of the game.
     if (partenza_->host) iniziaPartita();
@@ -274,6 +278,7 @@ void TableGame::nuovaMano(const RecordStanza& r) {
 void TableGame::statoCall(const RecordStanza& r) {
   const Nomi& ord = r.ord;
   const int n = static_cast<int>(ord.size());
+  bool turnoDetto = false;  // the local player is told that it is its turn
   const std::string utente = host_.utente();
   // 1., 3.
   if (DisplayObject* b = host_.control("cmdMostraMonte")) b->visible = false;
@@ -366,7 +371,11 @@ void TableGame::statoCall(const RecordStanza& r) {
       }
     } else {
       const bool mioTurno = !dM_.empty() && dM_ == utente && !hoPassato_;
-      setStato(mioTurno ? testi::kTuoTurno : dM_ + " sta pensando...");
+      // While the hand is being dealt on screen (its first record starts the deal animation,
+      // below) the player is not yet told that it is its turn: the end of the animation tells it.
+      const bool distribuzione = !primaAnimazioniCarteFatta_ || animazioneInCorso_;
+      turnoDetto = mioTurno && !distribuzione;
+      setStato(!mioTurno ? dM_ + " sta pensando..." : turnoDetto ? testi::kTuoTurno : "");
       if (mioTurno) {
         mostraBottoniTurno(true);
         // The turn opens once: a record that changes something else keeps its timer running.
@@ -374,9 +383,9 @@ void TableGame::statoCall(const RecordStanza& r) {
         if (turnoAperto_ != turno) {
           turnoAperto_ = turno;
           timers_.avviaInattivita();
-          host_.msgBoxTav(testi::kTuoTurno);
-          host_.vibra(TableGameHost::Vibrazione::Turno);
+          if (!distribuzione) annunciaTurno();
         }
+        turnoDopoLaDistribuzione_ = distribuzione;
       } else {
         // Out of turn sola, colonna and chi vuole stay as special left them.
         mostraBottoni({"cmdChiama", "cmdPassa"}, false);
@@ -408,6 +417,9 @@ void TableGame::statoCall(const RecordStanza& r) {
     animazioneInCorso_ = true;
     avvioAnimazione_ = host_.loop().after(500, [this] { initAnimazione(); });
   }
+  // A turn message that no longer holds (the player passed, called, a new hand is being dealt)
+  // does not stay on screen for the rest of its time.
+  if (!turnoDetto) host_.ritiraMsgBoxTav(testi::kTuoTurno);
 }
 
 void TableGame::statoPoverella(const RecordStanza& r) {
@@ -502,8 +514,19 @@ void TableGame::initAnimazione() {
   fineAnimazione_ = host_.loop().after(300 * pacchetti + 800, [this] { terminaAnimazione(); });
 }
 
+void TableGame::annunciaTurno() {
+  host_.msgBoxTav(testi::kTuoTurno);
+  host_.vibra(TableGameHost::Vibrazione::Turno);
+}
+
 void TableGame::terminaAnimazione() {
   animazioneInCorso_ = false;
+  // The turn that opened during the deal, now that the cards are on screen.
+  if (turnoDopoLaDistribuzione_ && !hoPassato_) {
+    setStato(testi::kTuoTurno);
+    annunciaTurno();
+  }
+  turnoDopoLaDistribuzione_ = false;
   table::TableWidgets* w = host_.widgets();
   TweenEngine& tw = host_.tweens();
   if (w) {

@@ -207,6 +207,8 @@ class TableGame {
   void controlloInizio();
   void initAnimazione();
   void terminaAnimazione();
+  // "È il tuo turno" in the table's message and the turn vibration.
+  void annunciaTurno();
   void setStato(const std::string& text);
   bool isCmp() const;
 
@@ -234,6 +236,7 @@ class TableGame {
   bool chiamataAvvisata_ = false;
   bool liscioScritto_ = false;
   bool animazioneInCorso_ = false;
+  bool turnoDopoLaDistribuzione_ = false;  // the turn opened during the deal: told at its end
   // The bidding of the hand on screen.
   std::vector<std::string> monte_;
   bool stoFacendoMonte_ = false;

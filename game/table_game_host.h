@@ -45,6 +45,8 @@ class TableGameHost {
   virtual void msgBox(const std::string& text) = 0;
   // The table message queue `msgBoxTav`: texts in capitals, one after another.
   virtual void msgBoxTav(const std::string& text) = 0;
+  // A text of the queue that no longer holds goes (at once when it is showing).
+  virtual void ritiraMsgBoxTav(const std::string& text) = 0;
   enum class Suono { Sel, Chiamata, Liscio, Sola, Colonna, ChiVuole, Gioca, Presa };
   virtual void suona(Suono suono) = 0;
   enum class Vibrazione { Turno, Sola, Impatto };

@@ -49,6 +49,31 @@ TEST_F(UiTest, TableMessagesQueueOneAtATimeWithoutDuplicates) {
   EXPECT_FALSE(ui.tableMessages.clip().visible);
 }
 
+TEST_F(UiTest, ATableMessageThatNoLongerHoldsIsWithdrawnWaitingOrShowing) {
+  for (const char* t : {"prima", "seconda", "terza", "quarta"}) c.app->msgBoxTav(t);
+  world.advance(100);
+  // Waiting: it leaves the queue, the one showing stays with its time.
+  ui.tableMessages.ritira("Terza");
+  ui.tableMessages.ritira("assente");
+  EXPECT_EQ(ui.tableMessages.messaggiTav(), (std::deque<std::string>{"PRIMA", "SECONDA", "QUARTA"}));
+  EXPECT_EQ(tableText(), "PRIMA");
+  // Showing: it goes at once and the next one has its whole time.
+  ui.tableMessages.ritira("prima");
+  EXPECT_EQ(ui.tableMessages.messaggiTav(), (std::deque<std::string>{"SECONDA", "QUARTA"}));
+  EXPECT_TRUE(ui.tableMessages.clip().visible);
+  EXPECT_EQ(tableText(), "SECONDA");
+  world.advance(2500);
+  EXPECT_EQ(tableText(), "SECONDA");
+  // The last one withdrawn while it shows: nothing is left on screen.
+  world.advance(500);
+  ASSERT_EQ(tableText(), "QUARTA");
+  ui.tableMessages.ritira("quarta");
+  EXPECT_FALSE(ui.tableMessages.clip().visible);
+  EXPECT_TRUE(ui.tableMessages.messaggiTav().empty());
+  world.advance(3000);
+  EXPECT_FALSE(ui.tableMessages.clip().visible);
+}
+
 TEST_F(UiTest, TableMessageTimingAndEmptyText) {
   c.app->msgBoxTav("");
   EXPECT_FALSE(ui.tableMessages.clip().visible);

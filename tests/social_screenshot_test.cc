@@ -124,7 +124,8 @@ TEST_F(SocialScreenshots, TheTableChatAndItsBubbles) {
   w2.world.advance(6000);
   w2.premi(anna, "cmdStartPartita", 5500);
   ASSERT_EQ(anna.screen(), screen::tavoloPer(5));
-  w2.world.advance(6000);
+  // The deal, and the turn's message that its end shows to anna, the first bidder.
+  w2.world.advance(8000);
   w2.premi(anna, "pulsanteChat/cmdMsg", 200);
   shot(anna, "tavolo-chat-emoticon");
   w2.premi(anna, "_msg/cmdTxt", 200);

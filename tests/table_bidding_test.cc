@@ -10,6 +10,7 @@
 #include "game/rules/cards.h"
 #include "game/rules/seats.h"
 #include "tests/table_world.h"
+#include "ui/vibrations.h"
 
 namespace tarvola::testing {
 namespace {
@@ -615,6 +616,11 @@ bool inCoda(TestClient& c, const std::string& testo) {
   return std::find(coda.begin(), coda.end(), testo) != coda.end();
 }
 
+int vibrazioniTurno(TestClient& c) {
+  const auto p = c.haptics.patterns();
+  return static_cast<int>(std::count(p.begin(), p.end(), ui::Vibrations::kTurno));
+}
+
 int suonati(TestClient& c, Sound s) {
   return static_cast<int>(std::count(c.audio.played().begin(), c.audio.played().end(), s));
 }
@@ -623,14 +629,18 @@ TEST(TableBidding, TheTurnTheCallAndTheLiscioAreAnnouncedOnceWithTheirSoundsAndB
   RoomsWorld w;
   auto t = avvia(w, 4, false);
   TestClient& anna = *t[0];
-  // The turn opens with its message and vibration, once: a record that changes something else
-  // (a member's coins) neither repeats them nor restarts the timer.
+  // The turn opens with its message and vibration, once the deal animation is over: a record that
+  // changes something else (a member's coins) neither repeats them nor restarts the timer.
+  ASSERT_TRUE(gioco(anna).animazioneInCorso());
+  EXPECT_FALSE(inCoda(anna, "È IL TUO TURNO"));
+  EXPECT_TRUE(gioco(anna).timers().inattivitaAttiva());
+  const int turniPrima = vibrazioniTurno(anna);
+  while (gioco(anna).animazioneInCorso()) w.world.advance(100);
   EXPECT_TRUE(inCoda(anna, "È IL TUO TURNO"));
   EXPECT_FALSE(inCoda(*t[1], "È IL TUO TURNO"));
-  EXPECT_TRUE(gioco(anna).timers().inattivitaAttiva());
+  EXPECT_EQ(vibrazioniTurno(anna), turniPrima + 1);
+  w.world.advance(2500);  // the fade-ins
   const size_t vibrazioni = anna.haptics.calls().size();
-  EXPECT_GT(vibrazioni, 0u);
-  finisciAnimazione(w, 4, false);
   ASSERT_TRUE(w.world.database.write("stanza/anna/pls/dario/mnt", 90));
   w.world.advance(300);
   EXPECT_EQ(anna.haptics.calls().size(), vibrazioni);

@@ -1,6 +1,7 @@
 // The deal as whole tables: the host deals the game's first hand once, as one write, and every
 // client opens it on its table screen (its hand, the trump view, the turn, the deal animation and
-// the buttons fading in at its end). The start check tells the players when no deal arrives.
+// the buttons fading in at its end; the first bidder is told its turn only then). The start check
+// tells the players when no deal arrives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "game/rules/deal.h"
 #include "game/rules/seats.h"
 #include "tests/table_world.h"
+#include "ui/vibrations.h"
 
 namespace tarvola::testing {
 namespace {
@@ -112,6 +114,64 @@ TEST(TableDeal, EveryPlayerCountInBothModesDealsEveryCardOnceAndEveryClientOpens
     int scritte = 0;
     for (TestClient* c : t) scritte += gioco(*c).distribuzioniScritte();
     EXPECT_EQ(scritte, 1);
+  }
+}
+
+int vibrazioniTurno(TestClient& c) {
+  const auto p = c.haptics.patterns();
+  return static_cast<int>(std::count(p.begin(), p.end(), ui::Vibrations::kTurno));
+}
+
+// The hand being dealt, followed on the manual clock until its deal animation ends: nobody is told
+// that it is its turn while the cards fly, and then the first bidder alone is, once.
+void nessunTurnoDuranteLaDistribuzione(RoomsWorld& w, const std::vector<TestClient*>& t) {
+  const std::string dM = w.record("anna")["dM"];
+  TestClient& primo = client(t, dM);
+  std::map<std::string, int> vibrazioni;
+  for (TestClient* c : t) vibrazioni[c->name] = vibrazioniTurno(*c);
+  ASSERT_TRUE(gioco(primo).animazioneInCorso());
+  int momenti = 0;
+  while (gioco(primo).animazioneInCorso()) {
+    ++momenti;
+    for (TestClient* c : t) {
+      SCOPED_TRACE(c->name + " during the deal, at " + std::to_string(w.world.clock.nowMs()));
+      EXPECT_EQ(gioco(*c).statoLinea(), c == &primo ? "" : dM + " sta pensando...");
+      EXPECT_FALSE(messaggioTav(*c, "È il tuo turno"));
+      EXPECT_EQ(vibrazioniTurno(*c), vibrazioni[c->name]);
+    }
+    w.world.advance(100);
+  }
+  EXPECT_GE(momenti, 20);  // the deal took its time: at least 2 s of it were looked at
+  for (TestClient* c : t) {
+    SCOPED_TRACE(c->name + " after the deal");
+    const bool mioTurno = c == &primo;
+    EXPECT_EQ(gioco(*c).statoLinea(), mioTurno ? game::testi::kTuoTurno : dM + " sta pensando...");
+    EXPECT_EQ(messaggioTav(*c, "È il tuo turno"), mioTurno);
+    EXPECT_EQ(vibrazioniTurno(*c), vibrazioni[c->name] + (mioTurno ? 1 : 0));
+  }
+  // A record that changes something else during the turn tells it no more; the buttons fade in.
+  ASSERT_TRUE(w.world.database.write("stanza/anna/pls/" + dM + "/mnt", 90));
+  w.world.advance(2500);
+  EXPECT_EQ(gioco(primo).statoLinea(), game::testi::kTuoTurno);
+  EXPECT_EQ(vibrazioniTurno(primo), vibrazioni[dM] + 1);
+}
+
+TEST(TableDeal, TheFirstBidderIsToldItsTurnOnlyOnceTheCardsAreOnScreen) {
+  for (const Caso& caso : {Caso{3, false}, Caso{5, true}, Caso{8, true}}) {
+    SCOPED_TRACE(std::to_string(caso.n) + (caso.cmp ? " companion" : " monte"));
+    RoomsWorld w;
+    auto t = avvia(w, caso.n, caso.cmp);
+    ASSERT_EQ(w.record("anna")["stato"], "call");
+    nessunTurnoDuranteLaDistribuzione(w, t);
+    if (caso.n != 3) continue;
+    // At three, everybody passes and the last passer deals again: the new hand's first bidder,
+    // whose turn opens during the new deal, is told at its end too.
+    for (int i = 0; i < 3; ++i) tocca(w, t, "cmdPassa");
+    ASSERT_EQ(w.record("anna")["stato"], "call");
+    ASSERT_EQ(gioco(*t[0]).distribuzioniScritte() + gioco(*t[1]).distribuzioniScritte() +
+                  gioco(*t[2]).distribuzioniScritte(),
+              2);
+    nessunTurnoDuranteLaDistribuzione(w, t);
   }
 }
 

@@ -62,6 +62,7 @@ class FakeHost final : public TableGameHost {
   bool offLineAlTavolo() const override { return false; }
   void setOffLineAlTavolo(bool) override {}
   void msgBoxTav(const std::string&) override {}
+  void ritiraMsgBoxTav(const std::string&) override {}
   void suona(Suono) override {}
   void vibra(Vibrazione) override {}
   void svuotaMessaggiTav() override {}

@@ -119,9 +119,10 @@ TEST(TableScreenshots, CompanionChooser) {
 }
 
 // The table as a player sees it in a real game: n Apps seated through the rooms' buttons, the
-// bidding driven through their buttons; the client of seat `indice` draws through SDL.
+// bidding driven through their buttons; the client of seat `indice` draws through SDL. The deal
+// animation has ended, unless `distribuito` is false.
 struct TavoloVero {
-  TavoloVero(int n, bool cmp, int indice = 0) {
+  TavoloVero(int n, bool cmp, int indice = 0, bool distribuito = true) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     SdlBackendOptions options;
     options.offscreen = true;
@@ -134,7 +135,7 @@ struct TavoloVero {
     client.backend = backend.get();
     t = avvia(w, n, cmp, client, indice);
     io = t[indice];
-    finisciAnimazione(w, n, cmp);
+    if (distribuito) finisciAnimazione(w, n, cmp);
   }
   void shot(const std::string& name) {
     const std::filesystem::path dir = TARVOLA_SCREENSHOT_DIR;
@@ -167,6 +168,19 @@ TEST(TableScreenshots, ARealBiddingAtThreeFiveAndEightPlayers) {
     ASSERT_TRUE(v.io->shows("cmdChiama"));
     v.shot("tavolo-" + std::to_string(k.n) + "-asta-gioco");
   }
+}
+
+TEST(TableScreenshots, TheFirstBidderDuringTheDealAndOnceItsTurnIsTold) {
+  TavoloVero v(5, false, 0, false);
+  ASSERT_EQ(v.w.record("anna")["dM"], "anna");
+  v.w.world.advance(1200);
+  ASSERT_TRUE(gioco(*v.io).animazioneInCorso());
+  EXPECT_EQ(gioco(*v.io).statoLinea(), "");
+  v.shot("tavolo-5-distribuzione");
+  while (gioco(*v.io).animazioneInCorso()) v.w.world.advance(100);
+  v.w.world.advance(1500);  // the message and the buttons fade in
+  EXPECT_EQ(gioco(*v.io).statoLinea(), game::testi::kTuoTurno);
+  v.shot("tavolo-5-tuo-turno");
 }
 
 TEST(TableScreenshots, TheCallersMonteAndCompanionChoosersInARealGame) {

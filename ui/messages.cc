@@ -166,6 +166,19 @@ void TableMessages::msgBoxTav(const std::string& text) {
   hide_ = ui_.loop.after(kShowMs, [this] { fadeOut(0.2); });
 }
 
+void TableMessages::ritira(const std::string& text) {
+  const auto it = std::find(messaggiTav_.begin(), messaggiTav_.end(), toUpper(text));
+  if (it == messaggiTav_.end()) return;
+  if (it != messaggiTav_.begin() || !clip_->visible) {
+    messaggiTav_.erase(it);
+    return;
+  }
+  hide_.cancel();
+  ui_.tweens.killTweensOf(clip_.get());
+  ui_.tweens.killTweensOf(txt_);
+  finished();
+}
+
 void TableMessages::fadeOut(double seconds) {
   ui_.tweens.to(clip_, seconds, fadeTo(0), then([this] { finished(); }));
 }

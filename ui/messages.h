@@ -48,6 +48,9 @@ class TableMessages {
   static constexpr int64_t kShowMs = 2500;
   TableMessages(UiContext& ui, DisplayObject& layer);
   void msgBoxTav(const std::string& text = "");
+  // A text that no longer holds leaves the queue; when it is the one showing, it goes at once and
+  // the next one follows.
+  void ritira(const std::string& text);
   void close();  // the tap action
   void clear();  // empties the queue (login screen set-up)
   const std::deque<std::string>& messaggiTav() const { return messaggiTav_; }
