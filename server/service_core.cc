@@ -261,7 +261,11 @@ void ServiceCore::handle(Session& session, const Json& frame, const Json& id) {
 
 void ServiceCore::ping(Session& session, const Json&, const Json& id) { reply(session, id, {{"time", now_()}}); }
 
-void ServiceCore::close(SessionId id) { endSession(id); }
+void ServiceCore::close(SessionId id) {
+  // A connection that has just moved here may still be in the inbox: it settles first.
+  if (post_) takeInCommits();
+  endSession(id);
+}
 
 void ServiceCore::endSession(SessionId id) {
   auto it = sessions_.find(id);
@@ -343,15 +347,20 @@ void ServiceCore::waitForDisk(Outgoing out) {
 
 void ServiceCore::release() {
   const uint64_t durable = durableTicket();
+  std::deque<Outgoing> kept;  // the connection being handed over: its frames go with it
   while (!outbox_.empty() && outbox_.front().ticket <= durable) {
     Outgoing out = std::move(outbox_.front());
     outbox_.pop_front();
-    if (out.close) {
+    if (handingOver_ && out.sink.get() == handingOver_) {
+      kept.push_back(std::move(out));
+    } else if (out.close) {
       out.sink->close(out.code, std::move(out.frame.head));
     } else {
       out.sink->sendFrame(std::move(out.frame));
     }
   }
+  // Older than everything left, so back at the front.
+  outbox_.insert(outbox_.begin(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
   if (outbox_.empty() && post_) inbox_->holding(false);
 }
 
