@@ -9,6 +9,7 @@
 #include "game/rules/deal.h"
 #include "game/rules/seats.h"
 #include "game/rules/settlement.h"
+#include "game/table/deal_plan.h"
 
 namespace tarvola::game {
 namespace {
@@ -20,12 +21,7 @@ std::string maiuscolo(std::string s) {
   return s;
 }
 
-int pacchettiAnimazione(int n, bool isCmp) {
-  static constexpr int kMonte[] = {0, 0, 0, 9, 12, 10, 12, 14, 0};
-  static constexpr int kCompagno[] = {0, 0, 0, 0, 0, 10, 12, 14, 16};
-  if (n < 0 || n > 8) return 0;
-  return isCmp ? kCompagno[n] : kMonte[n];
-}
+int pacchettiAnimazione(int n, bool isCmp) { return table::pacchettiDistribuzione(n, isCmp); }
 
 TableGame::TableGame(TableGameHost& host) : host_(host) {}
 
@@ -85,6 +81,8 @@ void TableGame::entra(const Partenza& partenza) {
     w->hand.onCartaMonte = [this](table::CardView& carta) { cartaManoPerMonte(carta); };
     w->hand.stoFacendoMonte = false;
     w->offline.giocatoreOffline.clear();
+    // A deal of an earlier game on the same screen stops.
+    w->distribuzione.ferma();
   }
   for (const char* banner : {"tavLiscio", "tavSola"}) {
     if (DisplayObject* o = host_.control(banner)) o->visible = false;
@@ -407,6 +405,8 @@ void TableGame::statoCall(const RecordStanza& r) {
       if (r.isCmp != "si") w->trionfo.rimettiSotto();
       tw.killTweensOf(&w->semeTavolo);
       w->semeTavolo.alpha = 0;
+      // The whole deck shows in the middle of the table until the cards start to fly.
+      w->distribuzione.prepara(table::pianoDistribuzione(n, r.isCmp == "si", 0).carteNelMazzo());
     }
     for (const BottoneTavolo& b : kBottoniTavolo) {
       if (DisplayObject* o = host_.control(b.nome)) {
@@ -510,8 +510,15 @@ void TableGame::initAnimazione() {
   }
   primaAnimazioniCarteFatta_ = true;
   const int n = record_ ? static_cast<int>(record_->ord.size()) : 0;
-  const int pacchetti = pacchettiAnimazione(n, isCmp());
-  fineAnimazione_ = host_.loop().after(300 * pacchetti + 800, [this] { terminaAnimazione(); });
+  // The first packet goes to the first player's seat (the local player's by default), then on
+  // round the table in turn order.
+  int seatIniziale = 0;
+  if (w) {
+    if (const table::Seat* s = w->seatDi(primoDiMano_); s && s->index() > 0 && s->index() < n) seatIniziale = s->index();
+  }
+  const table::PianoDistribuzione piano = table::pianoDistribuzione(n, isCmp(), seatIniziale);
+  if (w) w->avviaDistribuzione(piano);
+  fineAnimazione_ = host_.loop().after(piano.durataMs, [this] { terminaAnimazione(); });
 }
 
 void TableGame::annunciaTurno() {
@@ -530,6 +537,8 @@ void TableGame::terminaAnimazione() {
   table::TableWidgets* w = host_.widgets();
   TweenEngine& tw = host_.tweens();
   if (w) {
+    // The deck goes: in a monte game at once, uncovering the trump view in its place.
+    w->distribuzione.termina(isCmp());
     if (isCmp()) {
       tw.to(&w->trionfo, 0.3, {.alpha = 1});
     } else {

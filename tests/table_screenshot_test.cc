@@ -120,9 +120,10 @@ TEST(TableScreenshots, CompanionChooser) {
 
 // The table as a player sees it in a real game: n Apps seated through the rooms' buttons, the
 // bidding driven through their buttons; the client of seat `indice` draws through SDL. The deal
-// animation has ended, unless `distribuito` is false.
+// animation has ended, unless `distribuito` is false; then the time runs `attesa` ms past the
+// host's start.
 struct TavoloVero {
-  TavoloVero(int n, bool cmp, int indice = 0, bool distribuito = true) {
+  TavoloVero(int n, bool cmp, int indice = 0, bool distribuito = true, int64_t attesa = 5500) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     SdlBackendOptions options;
     options.offscreen = true;
@@ -133,7 +134,7 @@ struct TavoloVero {
     ClientOptions client;
     client.device.screen = {640, 960, 160};
     client.backend = backend.get();
-    t = avvia(w, n, cmp, client, indice);
+    t = avvia(w, n, cmp, client, indice, attesa);
     io = t[indice];
     if (distribuito) finisciAnimazione(w, n, cmp);
   }
@@ -181,6 +182,31 @@ TEST(TableScreenshots, TheFirstBidderDuringTheDealAndOnceItsTurnIsTold) {
   v.w.world.advance(1500);  // the message and the buttons fade in
   EXPECT_EQ(gioco(*v.io).statoLinea(), game::testi::kTuoTurno);
   v.shot("tavolo-5-tuo-turno");
+}
+
+// The deal as a player sees it, at 5 players (monte game) and 8 (companion game): the deck in the
+// middle and the first backs leaving it, half the cards dealt, and the last packet landing.
+TEST(TableScreenshots, TheDealAtItsStartHalfWayAndItsEnd) {
+  struct Caso {
+    int n;
+    bool cmp;
+  };
+  for (const Caso& k : {Caso{5, false}, Caso{8, true}}) {
+    SCOPED_TRACE(k.n);
+    TavoloVero v(k.n, k.cmp, 2, false, 4000);
+    auto inizia = [&] { return v.io->screen() == screen::tavoloPer(k.n) && widgets(*v.io).distribuzione.inCorso(); };
+    for (int i = 0; i < 300 && !inizia(); ++i) v.w.world.advance(10);
+    ASSERT_TRUE(inizia());
+    table::DealAnimation& anim = widgets(*v.io).distribuzione;
+    const std::string nome = "tavolo-" + std::to_string(k.n) + "-distribuzione-";
+    const int64_t durata = anim.piano().durataMs;
+    v.w.world.advance(650);
+    v.shot(nome + "inizio");
+    v.w.world.advance(durata / 2 - 650);
+    v.shot(nome + "meta");
+    v.w.world.advance(durata - 300 - durata / 2);  // the last packet lands
+    v.shot(nome + "fine");
+  }
 }
 
 TEST(TableScreenshots, TheCallersMonteAndCompanionChoosersInARealGame) {

@@ -25,8 +25,10 @@ inline game::TableGame& gioco(TestClient& c) { return c.app->tavolo.gioco(); }
 
 // A room of n players in the mode asked (where the player count leaves a choice), everybody
 // ready, and the host's start tapped; the countdown runs out and the host deals.
-// The client of seat `indice` may be given its own options (a screenshot back-end).
-inline std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp, const ClientOptions& opzioni = {}, int indice = 0) {
+// The client of seat `indice` may be given its own options (a screenshot back-end). The time runs
+// `attesa` ms past the tap (the deal lands about 5000 ms after it, its animation starts 500 ms later).
+inline std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp, const ClientOptions& opzioni = {}, int indice = 0,
+                                      int64_t attesa = 5500) {
   std::vector<TestClient*> t;
   for (int i = 0; i < n; ++i) t.push_back(&w.giocatore(kNomiTavolo[i], 100, i == indice ? opzioni : ClientOptions{}));
   w.crea(*t[0]);
@@ -37,7 +39,7 @@ inline std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp, const Clie
     if (w.frame(*t[i], "cmdPronto") == 1) w.pronto(*t[i]);
   }
   w.world.advance(6000);
-  w.premi(*t[0], "cmdStartPartita", 5500);
+  w.premi(*t[0], "cmdStartPartita", attesa);
   return t;
 }
 

@@ -133,9 +133,10 @@ void TableScreen::build() {
   // The table chat's button and panel.
   addTableChat(root(), m, edgeShift(Edge::Top, app.layout), off);
 
-  // The overlays above the corner buttons.
+  // The deal's flying cards pass over the status line and the faded buttons; the overlays sit
+  // above the corner buttons.
   for (DisplayObject* o : std::initializer_list<DisplayObject*>{
-           &widgets_->scegliMonte, &widgets_->scegliCompagno, &widgets_->mostraMonte,
+           &widgets_->distribuzione, &widgets_->scegliMonte, &widgets_->scegliCompagno, &widgets_->mostraMonte,
            &widgets_->mostraCartePrese, &widgets_->impostazioni, &widgets_->abbandona})
     root().setChildIndex(o, root().numChildren() - 1);
 }

@@ -1,6 +1,7 @@
 #include "game/table/table_widgets.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/rules/seats.h"
 
@@ -14,6 +15,8 @@ TableWidgets::TableWidgets(const TextMetrics& metrics, TweenEngine& tweens, Tabl
       trionfo(*trionfoPtr),
       semePtr(DisplayObject::make<TableSuitSign>()),
       semeTavolo(*semePtr),
+      distribuzionePtr(DisplayObject::make<DealAnimation>(metrics, tweens, host)),
+      distribuzione(*distribuzionePtr),
       scegliMontePtr(DisplayObject::make<MonteChooser>(metrics, tweens)),
       scegliMonte(*scegliMontePtr),
       scegliCompagnoPtr(DisplayObject::make<CompanionChooser>(metrics, tweens)),
@@ -54,6 +57,9 @@ TableWidgets::TableWidgets(const TextMetrics& metrics, TweenEngine& tweens, Tabl
   semeTavolo.x = centro.x;
   semeTavolo.y = centro.y - 100;
   semeTavolo.visible = false;
+  // The deck lies where the trump view lies: in a monte game what is left of it is the monte,
+  // with the trump card under its top card.
+  distribuzione.setMazzo({trionfo.x, trionfo.y});
 
   hand.x = 320;
   hand.y = 835 + offSetY;
@@ -81,6 +87,7 @@ void TableWidgets::addTo(DisplayObject& parent) {
   parent.addChild(semePtr);
   parent.addChild(trionfoPtr);
   parent.addChild(handPtr);
+  parent.addChild(distribuzionePtr);
   parent.addChild(scegliMontePtr);
   parent.addChild(scegliCompagnoPtr);
   parent.addChild(mostraMontePtr);
@@ -112,6 +119,25 @@ TableCardPlace* TableWidgets::postoDi(const std::string& nome) {
 
 void TableWidgets::stopTuttiITimer() {
   for (auto& s : seats_) s->stopTimer();
+}
+
+void TableWidgets::avviaDistribuzione(const PianoDistribuzione& piano) {
+  const LayoutMano mano = layoutMano(std::clamp(piano.cartePerGiocatore, 1, kMaxCarteInMano));
+  distribuzione.avvia(piano, [this, &mano](const VoloCarta& v) {
+    MetaCarta m;
+    if (v.seat <= 0 || v.seat >= players_) {
+      const int q = std::clamp(v.perSeat, 0, static_cast<int>(mano.posizioni.size()) - 1);
+      m.posizione = hand.localMatrix().apply(mano.posizioni[q]);
+      m.scala = mano.scala * hand.scaleX;
+      return m;
+    }
+    TableCardPlace& p = *places_[v.seat];
+    m.posizione = p.localMatrix().apply({0, p.restY()});
+    // A card is the same upside down: the top seats' cards arrive upright, not spun round.
+    m.rotazione = std::remainder(p.rotation, 180.0);
+    m.scala = p.scalaCarta() * p.scaleX;
+    return m;
+  });
 }
 
 void TableWidgets::salvaPosizioniCarte() {

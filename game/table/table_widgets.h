@@ -9,6 +9,8 @@
 //   w.seat(k) / w.posto(k)                // Seat and TableCardPlace of seat k (0: local player)
 //   w.seatDi("anna")                      // the seat showing a player, nullptr if none
 //   w.hand, w.trionfo, w.semeTavolo      // HandDisplay, TrumpView, TableSuitSign
+//   w.distribuzione                       // DealAnimation: the deck where the trump view lies
+//   w.avviaDistribuzione(piano)           // the deal's card backs, each to its seat
 //   w.scegliMonte, w.scegliCompagno, w.mostraMonte, w.mostraCartePrese, w.impostazioni, w.abbandona
 //   w.offline.giocatoreOffline            // the first player seen gone
 //   w.salvaPosizioniCarte()               // the places' positions, as the layout left them
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game/table/deal_animation.h"
 #include "game/table/hand_display.h"
 #include "game/table/overlays.h"
 #include "game/table/seat.h"
@@ -42,6 +45,10 @@ class TableWidgets {
   // The positions of the table-card places after the layout (the trick animation returns them there).
   const std::vector<Point>& posizioniCarte() const { return posizioniCarte_; }
   void salvaPosizioniCarte();
+  // Starts the deal animation by the plan: a card for another seat comes to rest on that seat's
+  // table-card place, turned like it; one for the local player on its place in the hand display
+  // (laid out for the hand the plan deals).
+  void avviaDistribuzione(const PianoDistribuzione& piano);
 
   OfflineRecord offline;
   std::shared_ptr<HandDisplay> handPtr;
@@ -50,6 +57,8 @@ class TableWidgets {
   TrumpView& trionfo;
   std::shared_ptr<TableSuitSign> semePtr;
   TableSuitSign& semeTavolo;
+  std::shared_ptr<DealAnimation> distribuzionePtr;
+  DealAnimation& distribuzione;
   std::shared_ptr<MonteChooser> scegliMontePtr;
   MonteChooser& scegliMonte;
   std::shared_ptr<CompanionChooser> scegliCompagnoPtr;
