@@ -42,6 +42,10 @@ endif()
 tarvola_test(table_deal_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_deal_test.cc
   LIBS tarvola_rooms_world)
+# The deal animation in whole tables: the card backs' flights, sampled on the manual clock.
+tarvola_test(table_deal_animation_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_deal_animation_test.cc
+  LIBS tarvola_rooms_world)
 # The end of a game on every client (the settlement, its writes, the way back to the room).
 tarvola_test(table_hand_end_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_hand_end_test.cc

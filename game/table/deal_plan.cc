@@ -33,7 +33,8 @@ PianoDistribuzione pianoDistribuzione(int n, bool isCmp, int seatIniziale) {
   }
   p.cartePerGiocatore = dimensioni->k;
   p.monte = dimensioni->m;
-  const int perPacchetto = n % 2 == 0 ? 3 : 4;
+  // 4 cards at three and five players, 3 at the others (seven players too: 3 then 2 add up to 5).
+  const int perPacchetto = n == 3 || n == 5 ? 4 : 3;
   const bool cala = dimensioni->k == 7 || dimensioni->k == 5;
   std::vector<int> date(n, 0);
   int seat = seatIniziale >= 0 && seatIniziale < n ? seatIniziale : 0;

@@ -5,9 +5,9 @@
 //   const PianoDistribuzione p = pianoDistribuzione(5, false, 2);   // 5 players, monte game
 //   p.pacchetti == 10; p.voli[0].seat == 2; p.durataMs == 3800;
 //
-// A packet is 4 cards when the players are odd, 3 when even; after every player has had one
-// packet, the packets drop by one card when a hand is 7 or 5 cards, so that they add up to the
-// hand. Packet i (from 1) goes to the current seat, starting with `seatIniziale` and moving to the
+// A packet is 4 cards at three and five players, 3 at four, six, seven and eight; after every
+// player has had one packet, the packets drop by one card when a hand is 7 or 5 cards, so that
+// they add up to the hand (five players of a monte game: 4 then 3; seven and eight: 3 then 2). Packet i (from 1) goes to the current seat, starting with `seatIniziale` and moving to the
 // next seat number (from the last seat back to 0); its card j (from 1) flies at i·300 + j·100 ms,
 // for 300 ms (the fourth for 200 ms), with the selection sound 200 ms before. The animation ends
 // 300 ms per packet + 800 ms after it started, after the last card has landed.
