@@ -200,11 +200,14 @@ TEST(TableScreenshots, TheDealAtItsStartHalfWayAndItsEnd) {
     table::DealAnimation& anim = widgets(*v.io).distribuzione;
     const std::string nome = "tavolo-" + std::to_string(k.n) + "-distribuzione-";
     const int64_t durata = anim.piano().durataMs;
+    const table::VoloCarta ultima = anim.piano().voli.back();
     v.w.world.advance(650);
     v.shot(nome + "inizio");
     v.w.world.advance(durata / 2 - 650);
     v.shot(nome + "meta");
-    v.w.world.advance(durata - 300 - durata / 2);  // the last packet lands
+    // The last card half way to its seat.
+    v.w.world.advance(ultima.partenzaMs + ultima.durataMs / 2 - durata / 2);
+    EXPECT_TRUE(anim.dorso(ultima.carta - 1).visible);
     v.shot(nome + "fine");
   }
 }
