@@ -320,8 +320,12 @@ void ServiceCore::emit(const std::shared_ptr<SessionSink>& sink, const Out& fram
   emitFrame(sink, OutgoingFrame(dumpFrame(frame)));
 }
 
+bool ServiceCore::sendsNow(const SessionSink& sink) const {
+  return outbox_.empty() && &sink != handingOver_ && durableTicket() >= queuedTicket();
+}
+
 void ServiceCore::emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFrame frame) {
-  if (outbox_.empty() && sink.get() != handingOver_ && durableTicket() >= queuedTicket()) {
+  if (sendsNow(*sink)) {
     sink->sendFrame(std::move(frame));
     return;
   }
@@ -329,7 +333,7 @@ void ServiceCore::emitFrame(const std::shared_ptr<SessionSink>& sink, OutgoingFr
 }
 
 void ServiceCore::emitClose(const std::shared_ptr<SessionSink>& sink, uint16_t code, std::string reason) {
-  if (outbox_.empty() && sink.get() != handingOver_ && durableTicket() >= queuedTicket()) {
+  if (sendsNow(*sink)) {
     sink->close(code, std::move(reason));
     return;
   }

@@ -283,6 +283,9 @@ class ServiceCore {
   void reply(Session& session, const Json& id, Out fields);
   void fail(Session& session, const Json& id, const std::string& code, const std::string& message);
   void release();
+  // Whether a frame for sink may go out at once: nothing waits before it, the disk has what it
+  // shows, and sink is not the connection being handed to another loop.
+  bool sendsNow(const SessionSink& sink) const;
   // Queues a frame (or close) until the disk has what it shows.
   struct Outgoing;
   void waitForDisk(Outgoing out);

@@ -350,10 +350,7 @@ TEST(TableGameEnd, TheAdvertAfterAGameLeavesARoomAboutToStartUncovered) {
     finisciAnimazione(w, 3, false);
     asta(w, t, Asta::Sola);
     TestClient& carla = *t[2];
-    ASSERT_TRUE(carla.tap("cmdImpostazioniTavolo"));
-    w.world.advance(300);
-    ASSERT_TRUE(carla.tap("_impostazioniTavolo/pannello/cmdAbbandona"));
-    w.world.advance(300);
+    apriAbbandono(w, carla);
     ASSERT_TRUE(carla.tap("_abbandona/pannello/cmdAbbandonaTavolo"));
     std::map<std::string, bool> pronto;
     for (int ms = 0; ms < 4000; ms += 20) {
@@ -391,10 +388,7 @@ TEST(TableGameEnd, AnAbandonMidHandEndsWithTheSameScoreboardOnEveryClient) {
   asta(w, t, Asta::Compagno);
   for (int i = 0; i < 3; ++i) ASSERT_FALSE(giocaCarta(w, t).empty());
   TestClient& dario = *t[3];
-  ASSERT_TRUE(dario.tap("cmdImpostazioniTavolo"));
-  w.world.advance(300);
-  ASSERT_TRUE(dario.tap("_impostazioniTavolo/pannello/cmdAbbandona"));
-  w.world.advance(300);
+  apriAbbandono(w, dario);
   ASSERT_TRUE(dario.tap("_abbandona/pannello/cmdAbbandonaTavolo"));
   w.world.advance(1500);
   ASSERT_EQ(w.record("anna")["stato"], "abb");

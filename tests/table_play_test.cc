@@ -425,19 +425,6 @@ TEST(TablePlay, ThePartnerIsRevealedByTheCalledCardMidHand) {
   EXPECT_FALSE(widgets(anna).hand.cartaChiamata().visible);
 }
 
-// The settings panel's abandon button: the dialog in the form the table calls for, and its text.
-std::string apriAbbandono(RoomsWorld& w, TestClient& c) {
-  EXPECT_TRUE(c.tap("cmdImpostazioniTavolo")) << c.name;
-  w.world.advance(300);
-  EXPECT_TRUE(c.tap("_impostazioniTavolo/pannello/cmdAbbandona")) << c.name;
-  w.world.advance(300);
-  EXPECT_TRUE(ui::isShown(&widgets(c).abbandona)) << c.name;
-  EXPECT_FALSE(ui::isShown(&widgets(c).impostazioni)) << c.name;
-  if (widgets(c).abbandona.forma() == 1) return "";
-  auto* txt = ui::findDeepAs<TextField>(widgets(c).abbandona, "txt");
-  return txt ? txt->text() : "?";
-}
-
 // The resoconto every client settled: the same on all, summing to zero.
 std::map<std::string, int> resoconto(const std::vector<TestClient*>& t) {
   std::map<std::string, int> r;

@@ -10,6 +10,7 @@
 #include "app/screens/table_screen.h"
 #include "game/table_game.h"
 #include "tests/rooms_world.h"
+#include "ui/find.h"
 
 namespace tarvola::testing {
 
@@ -46,6 +47,19 @@ inline std::vector<TestClient*> avvia(RoomsWorld& w, int n, bool cmp, const Clie
 // The end of the deal animation and the fade-ins after it.
 inline void finisciAnimazione(RoomsWorld& w, int n, bool cmp) {
   w.world.advance(500 + 300 * game::pacchettiAnimazione(n, cmp) + 800 + 2500);
+}
+
+// The settings panel's abandon button: the dialog in the form the table calls for, and its text.
+inline std::string apriAbbandono(RoomsWorld& w, TestClient& c) {
+  EXPECT_TRUE(c.tap("cmdImpostazioniTavolo")) << c.name;
+  w.world.advance(300);
+  EXPECT_TRUE(c.tap("_impostazioniTavolo/pannello/cmdAbbandona")) << c.name;
+  w.world.advance(300);
+  EXPECT_TRUE(ui::isShown(&widgets(c).abbandona)) << c.name;
+  EXPECT_FALSE(ui::isShown(&widgets(c).impostazioni)) << c.name;
+  if (widgets(c).abbandona.forma() == 1) return "";
+  auto* txt = ui::findDeepAs<TextField>(widgets(c).abbandona, "txt");
+  return txt ? txt->text() : "?";
 }
 
 // The client of the player named.
